@@ -1,0 +1,45 @@
+#include "ApiError.h"
+#include "api/AuthGuard.h"
+#include "api/Routes.h"
+
+namespace velnor::accountd {
+
+void registerVaultRoutes(httplib::Server& server, ApiContext& context) {
+    server.Post("/sync/upload", [&](const httplib::Request& request, httplib::Response& response) {
+        const Caller caller = authenticate(request, context);
+        const Json body = parseBody(request, kUploadBodyLimit);
+        const std::string data = requireText(body, "encryptedData", kUploadBodyLimit);
+        const std::string salt = requireText(body, "salt", 1024);
+        const std::int64_t version = requireInteger(body, "version");
+        if (data.empty() || salt.empty())
+            throw ApiError(400, "The vault upload needs non-empty \"encryptedData\" and \"salt\"");
+        // The service's own clock stamps the copy; the client's times are not trusted.
+        const CloudVault stored =
+            context.store.putVault(caller.account.id, data, salt, version, context.clock.nowMs());
+        reply(response, {{"message", "Vault uploaded"},
+                         {"createdAt", stored.createdAt},
+                         {"lastModified", stored.lastModified}});
+    });
+
+    server.Get("/sync/download", [&](const httplib::Request& request, httplib::Response& response) {
+        const Caller caller = authenticate(request, context);
+        const auto vault = context.store.vaultOf(caller.account.id);
+        if (!vault)
+            throw ApiError(404, "No cloud vault found for this account");
+        reply(response, {{"encryptedData", vault->encryptedData},
+                         {"salt", vault->salt},
+                         {"version", vault->version},
+                         {"createdAt", vault->createdAt},
+                         {"lastModified", vault->lastModified}});
+    });
+
+    server.Delete("/sync/forgot-master-password",
+                  [&](const httplib::Request& request, httplib::Response& response) {
+                      const Caller caller = authenticate(request, context);
+                      if (!context.store.deleteVault(caller.account.id))
+                          throw ApiError(404, "There is no cloud vault to delete");
+                      reply(response, {{"message", "Cloud vault deleted"}});
+                  });
+}
+
+} // namespace velnor::accountd
