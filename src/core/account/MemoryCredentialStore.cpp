@@ -1,0 +1,25 @@
+#include "account/CredentialStore.h"
+
+namespace velnor {
+
+QCoro::Task<std::optional<QString>> MemoryCredentialStore::read(QString key) {
+    auto it = m_entries.find(key);
+    if (it == m_entries.end())
+        co_return std::nullopt;
+    co_return it->second;
+}
+
+QCoro::Task<> MemoryCredentialStore::write(QString key, std::optional<QString> value) {
+    if (value)
+        m_entries[key] = *value;
+    else
+        m_entries.erase(key);
+    co_return;
+}
+
+QCoro::Task<> MemoryCredentialStore::removeAll() {
+    m_entries.clear();
+    co_return;
+}
+
+} // namespace velnor
