@@ -3,6 +3,7 @@
 #include "crypto/CryptoFailures.h"
 #include "vault/JsonText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -86,11 +87,27 @@ void VaultFile::remove() const {
         failWithErrno(QStringLiteral("Cannot delete"), m_path, errno);
 }
 
+// Temporary files are "." + file name + "." + six mkstemp characters, hidden and
+// easy to recognise as ours.
+static QString temporaryPrefix(const QFileInfo& target) {
+    return QStringLiteral(".") + target.fileName() + QStringLiteral(".");
+}
+
+void VaultFile::removeStaleTemporaries() const {
+    const QFileInfo target(m_path);
+    const QString prefix = temporaryPrefix(target);
+    const QDir folder = target.absoluteDir();
+    const QStringList stale = folder.entryList({prefix + QStringLiteral("??????")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : stale)
+        QFile::remove(folder.filePath(name));
+}
+
 void VaultFile::writeAtomically(const QString& path, const QByteArray& content) {
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
-    QByteArray tempName = QFile::encodeName(folder + QStringLiteral("/.") + target.fileName() +
-                                            QStringLiteral(".XXXXXX"));
+    QByteArray tempName =
+        QFile::encodeName(folder + QLatin1Char('/') + temporaryPrefix(target) + QStringLiteral("XXXXXX"));
 
     // mkstemp creates the file with mode 0600, which the vault keeps.
     Descriptor temp(::mkostemp(tempName.data(), O_CLOEXEC));

@@ -33,6 +33,10 @@ public:
     // Removes the file when it exists; throws Failure when it cannot.
     void remove() const;
 
+    // Removes temporary files that an interrupted write (a crash, a kill) left in
+    // the folder. Only call it where no other write to this file can be running.
+    void removeStaleTemporaries() const;
+
     // The atomic replacement itself, for any small file that must never be torn.
     static void writeAtomically(const QString& path, const QByteArray& content);
 

@@ -2,6 +2,7 @@
 
 #include "Failure.h"
 #include "crypto/VaultCipher.h"
+#include "vault/VaultCodec.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -55,25 +56,21 @@ void VaultService::createVault(const QString& masterPassword) {
     VaultDocument document = VaultDocument::createNew(now);
     SecretBytes password = SecretBytes::fromUtf8(masterPassword);
 
-    VaultEnvelope envelope;
-    envelope.salt = VaultCipher::generateSalt();
-    SecretBytes key = VaultCipher::deriveKey(password, envelope.salt);
-    std::string plaintext = document.toCompactJson();
-    envelope.data = VaultCipher::encryptWithKey(plaintext, key);
-    cleanse(plaintext);
-    envelope.createdAt = now;
-    envelope.lastModified = now;
-    resolveVaultFile().writeEnvelope(envelope);
+    const QString salt = VaultCipher::generateSalt();
+    SecretBytes key = VaultCipher::deriveKey(password, salt);
+    const VaultFile file = resolveVaultFile();
+    file.writeEnvelope(sealDocument(document, key, salt, now, now));
+    file.removeStaleTemporaries();
 
-    holdOpenVault(std::move(password), {std::move(document), std::move(key), envelope.salt});
+    holdOpenVault(std::move(password), {std::move(document), std::move(key), salt});
 }
 
 std::optional<VaultService::OpenedVault> VaultService::tryOpen(const VaultEnvelope& envelope,
                                                               const SecretBytes& passwordUtf8) {
     try {
         SecretBytes key = VaultCipher::deriveKey(passwordUtf8, envelope.salt);
-        const SecretBytes plaintext = VaultCipher::decryptWithKey(envelope.data, key);
-        return OpenedVault{VaultDocument::parse(plaintext.view()), std::move(key), envelope.salt};
+        VaultDocument document = openDocument(envelope, key);
+        return OpenedVault{std::move(document), std::move(key), envelope.salt};
     } catch (const std::exception&) { // wrong password and damaged data alike
         return std::nullopt;
     }
@@ -89,6 +86,7 @@ bool VaultService::unlockVault(const QString& masterPassword) {
         if (!opened)
             return false;
         holdOpenVault(std::move(password), std::move(*opened));
+        file.removeStaleTemporaries();
         return true;
     } catch (const std::exception&) {
         return false;
@@ -154,14 +152,8 @@ void VaultService::saveVault() {
     // a vault, so a vanished file is an error here.
     const VaultEnvelope current = file.readEnvelope();
 
-    VaultEnvelope next;
-    next.salt = current.salt;
-    std::string plaintext = m_document->toCompactJson();
-    next.data = VaultCipher::encryptWithKey(plaintext, keyForSalt(current.salt));
-    cleanse(plaintext);
-    next.createdAt = current.createdAt;
-    next.lastModified = m_clock();
-    file.writeEnvelope(next);
+    file.writeEnvelope(sealDocument(*m_document, keyForSalt(current.salt), current.salt,
+                                    current.createdAt, m_clock()));
 }
 
 bool VaultService::vaultExists() { return resolveVaultFile().exists(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Failure.h"
 #include "crypto/SecretBytes.h"
 #include "vault/VaultDocument.h"
 #include "vault/VaultEnvelope.h"
