@@ -12,8 +12,11 @@ std::optional<JwtPayload> JwtPayload::decode(const QString& token) {
     const QStringList parts = token.split(QLatin1Char('.'));
     if (parts.size() != 3)
         return std::nullopt;
+    // JWTs leave out the Base64 padding, which the strict decoder insists on.
+    QByteArray encoded = parts[1].toLatin1();
+    encoded.append((4 - encoded.size() % 4) % 4, '=');
     auto decoded = QByteArray::fromBase64Encoding(
-        parts[1].toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+        encoded, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     const auto claims = HttpClient::parseBody(*decoded);
