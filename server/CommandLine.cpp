@@ -103,6 +103,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
         else
             throw UsageError("unknown option " + flag + " (see --help)");
     }
+    if (options.mail != "log" && !options.mail.starts_with("dir:") &&
+        !options.mail.starts_with("smtp://"))
+        throw UsageError("--mail must be log, dir:PATH or smtp://HOST:PORT");
     if (options.server.tlsCert.empty() != options.server.tlsKey.empty())
         throw UsageError("--tls-cert and --tls-key go together");
     if (options.databaseUrl.empty())

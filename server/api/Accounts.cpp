@@ -47,6 +47,7 @@ void registerAccountRoutes(httplib::Server& server, ApiContext& context) {
         const std::string email = normalizeEmail(requireText(body, "email", 320));
         const std::string password = requireText(body, "password", kMaxPasswordBytes);
         checkNewPassword(password);
+        readDeviceInfo(body); // validated only: the session opens at verification
         limitAuthRequests(request, context);
         checkHourlyAllowance(context, email, kMailEvent, context.limits.mailsPerHour,
                              "Too many codes were requested for this address.");
@@ -76,6 +77,7 @@ void registerAccountRoutes(httplib::Server& server, ApiContext& context) {
         const Json body = parseBody(request);
         const std::string email = normalizeEmail(requireText(body, "email", 320));
         const std::string code = requireText(body, "code", 64);
+        const DeviceFacts device = readDeviceInfo(body);
         limitAuthRequests(request, context);
 
         OneTimeCodes codes(context);
@@ -84,13 +86,14 @@ void registerAccountRoutes(httplib::Server& server, ApiContext& context) {
             throw ApiError(400, messages::kBadVerifyCode);
         context.store.markVerified(account->id);
         account->verified = true;
-        reply(response, openDeviceSession(context, *account, body));
+        reply(response, openDeviceSession(context, *account, device));
     });
 
     server.Post("/auth/login", [&](const httplib::Request& request, httplib::Response& response) {
         const Json body = parseBody(request);
         const std::string email = normalizeEmail(requireText(body, "email", 320));
         const std::string password = requireText(body, "password", kMaxPasswordBytes);
+        const DeviceFacts device = readDeviceInfo(body);
         limitAuthRequests(request, context);
         checkHourlyAllowance(context, email, kLoginFailureEvent,
                              context.limits.failedLoginsPerHour,
@@ -107,7 +110,7 @@ void registerAccountRoutes(httplib::Server& server, ApiContext& context) {
             throw ApiError(403, messages::kNotVerified);
         if (context.passwords.needsRehash(account->passwordHash))
             context.store.setPasswordHash(account->id, context.passwords.hash(password));
-        reply(response, openDeviceSession(context, *account, body));
+        reply(response, openDeviceSession(context, *account, device));
     });
 
     server.Post("/auth/forgot-password",

@@ -14,9 +14,16 @@ void registerSessionRoutes(httplib::Server& server, ApiContext& context);
 void registerVaultRoutes(httplib::Server& server, ApiContext& context);
 void registerHealthRoutes(httplib::Server& server, ApiContext& context);
 
-// Opens a device session for a verified account from the request's
-// `device_info` and answers `token`, `refresh_token` and `user`.
-Json openDeviceSession(ApiContext& context, const Account& account, const Json& body);
+// What a client tells about itself in `device_info`; read before any other
+// work so a malformed one is refused up front.
+struct DeviceFacts {
+    std::string id, name, type, osVersion, appVersion;
+};
+DeviceFacts readDeviceInfo(const Json& body);
+
+// Opens a device session for a verified account and answers `token`,
+// `refresh_token` and `user`.
+Json openDeviceSession(ApiContext& context, const Account& account, const DeviceFacts& device);
 
 // The per-address request limit of the sign-in family of routes.
 void limitAuthRequests(const httplib::Request& request, ApiContext& context);

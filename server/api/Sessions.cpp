@@ -35,22 +35,30 @@ Json sessionJson(const DeviceSession& s, bool current) {
 
 } // namespace
 
-Json openDeviceSession(ApiContext& context, const Account& account, const Json& body) {
+DeviceFacts readDeviceInfo(const Json& body) {
     Json info = Json::object();
     if (const auto it = body.find("device_info"); it != body.end() && !it->is_null()) {
         if (!it->is_object())
             throw ApiError(400, "Field \"device_info\" must be an object");
         info = *it;
     }
+    return {deviceField(info, "device_id", "unknown"),
+            deviceField(info, "device_name", "Unknown Device"),
+            deviceField(info, "device_type", "unknown"),
+            deviceField(info, "device_os_version", "unknown"),
+            deviceField(info, "app_version", "unknown")};
+}
+
+Json openDeviceSession(ApiContext& context, const Account& account, const DeviceFacts& device) {
     const std::int64_t now = context.clock.nowMs();
     DeviceSession session;
     session.id = randomId();
     session.accountId = account.id;
-    session.deviceId = deviceField(info, "device_id", "unknown");
-    session.deviceName = deviceField(info, "device_name", "Unknown Device");
-    session.deviceType = deviceField(info, "device_type", "unknown");
-    session.deviceOsVersion = deviceField(info, "device_os_version", "unknown");
-    session.appVersion = deviceField(info, "app_version", "unknown");
+    session.deviceId = device.id;
+    session.deviceName = device.name;
+    session.deviceType = device.type;
+    session.deviceOsVersion = device.osVersion;
+    session.appVersion = device.appVersion;
     // No address-to-place lookup is made: the service sends no one's address anywhere.
     session.city = kUnknownLocation;
     session.country = kUnknownLocation;

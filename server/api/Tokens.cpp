@@ -13,7 +13,7 @@ namespace {
 void renewAccessToken(ApiContext& context, const httplib::Request& request,
                       httplib::Response& response) {
     const Json body = parseBody(request);
-    const std::string token = requireText(body, "refresh_token", 256);
+    const std::string token = requireText(body, "refresh_token", 4096);
     const auto session = context.store.sessionByRefreshHash(refreshTokenHash(token));
     if (!session)
         throw ApiError(401, messages::kSessionInvalid);
