@@ -1,0 +1,15 @@
+#include "Command.h"
+
+namespace velnor::vaulttool {
+
+std::span<const Command> commands() {
+    static const Command table[] = {
+        {"info", "FILE", "print the vault file's fields other than its encrypted data", runInfo},
+        {"decrypt", "FILE --password-file PW", "print the decrypted vault document", runDecrypt},
+        {"create", "FILE --password-file PW [--document DOC]",
+         "write a new vault file holding DOC's JSON object, or an empty vault", runCreate},
+    };
+    return table;
+}
+
+} // namespace velnor::vaulttool
