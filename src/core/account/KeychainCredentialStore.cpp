@@ -26,14 +26,15 @@ QCoro::Task<> run(QKeychain::Job& job) {
 
 [[noreturn]] void fail(const QKeychain::Job& job) {
     switch (job.error()) {
-    case QKeychain::NoBackendAvailable:
-        throw Failure(QStringLiteral("No secure credential store is available. Install and "
-                                     "unlock a keyring such as GNOME Keyring or KWallet."));
     case QKeychain::AccessDenied:
     case QKeychain::AccessDeniedByUser:
         throw Failure(QStringLiteral("Access to the secure credential store was denied"));
     default:
-        throw Failure(QStringLiteral("Secure credential store failed: ") + job.errorString());
+        // No Secret Service on the bus (or no bus at all) shows up as a missing
+        // backend or as a connection error; either way the user needs a keyring.
+        throw Failure(QStringLiteral("No secure credential store is available (%1). Install and "
+                                     "unlock a keyring such as GNOME Keyring or KWallet.")
+                          .arg(job.errorString()));
     }
 }
 
