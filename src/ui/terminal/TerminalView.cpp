@@ -1,0 +1,536 @@
+#include "TerminalView.h"
+
+#include "TerminalPageController.h"
+
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QQuickWindow>
+#include <QSGSimpleTextureNode>
+
+#include <vterm_keycodes.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace velnor {
+
+namespace {
+
+constexpr int kFontPixelSize = 13;
+constexpr qreal kLineHeight = 1.2;
+constexpr int kWheelLines = 3;
+
+int vtermModifiers(Qt::KeyboardModifiers mods) {
+    int out = VTERM_MOD_NONE;
+    if (mods & Qt::ShiftModifier)
+        out |= VTERM_MOD_SHIFT;
+    if (mods & Qt::AltModifier)
+        out |= VTERM_MOD_ALT;
+    if (mods & Qt::ControlModifier)
+        out |= VTERM_MOD_CTRL;
+    return out;
+}
+
+int vtermKey(int qtKey) {
+    switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VTERM_KEY_ENTER;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return VTERM_KEY_TAB;
+    case Qt::Key_Backspace:
+        return VTERM_KEY_BACKSPACE;
+    case Qt::Key_Escape:
+        return VTERM_KEY_ESCAPE;
+    case Qt::Key_Up:
+        return VTERM_KEY_UP;
+    case Qt::Key_Down:
+        return VTERM_KEY_DOWN;
+    case Qt::Key_Left:
+        return VTERM_KEY_LEFT;
+    case Qt::Key_Right:
+        return VTERM_KEY_RIGHT;
+    case Qt::Key_Insert:
+        return VTERM_KEY_INS;
+    case Qt::Key_Delete:
+        return VTERM_KEY_DEL;
+    case Qt::Key_Home:
+        return VTERM_KEY_HOME;
+    case Qt::Key_End:
+        return VTERM_KEY_END;
+    case Qt::Key_PageUp:
+        return VTERM_KEY_PAGEUP;
+    case Qt::Key_PageDown:
+        return VTERM_KEY_PAGEDOWN;
+    default:
+        if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
+            return VTERM_KEY_FUNCTION_0 + 1 + (qtKey - Qt::Key_F1);
+        return VTERM_KEY_NONE;
+    }
+}
+
+QColor argb(uint32_t value) { return QColor::fromRgba(value); }
+
+} // namespace
+
+QFont TerminalView::terminalFont() {
+    QFont font;
+    font.setFamilies({"monospace", "Menlo", "Monaco", "Consolas", "Liberation Mono", "Courier New",
+                      "Noto Sans Mono CJK SC", "Noto Sans Mono CJK TC", "Noto Sans Mono CJK KR",
+                      "Noto Sans Mono CJK JP", "Noto Sans Mono CJK HK", "Noto Color Emoji",
+                      "Noto Sans Symbols", "monospace", "sans-serif"});
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(kFontPixelSize);
+    font.setKerning(false);
+    return font;
+}
+
+TerminalView::TerminalView(QQuickItem* parent) : QQuickItem(parent), m_font(terminalFont()) {
+    setFlag(ItemHasContents);
+    setFlag(ItemAcceptsInputMethod);
+    setFlag(ItemIsFocusScope, false);
+    setActiveFocusOnTab(true);
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setCursor(Qt::IBeamCursor);
+
+    const QFontMetricsF metrics(m_font);
+    m_cellWidth = metrics.horizontalAdvance(QLatin1Char('M'));
+    m_cellHeight = std::round(kFontPixelSize * kLineHeight);
+    m_ascent = (m_cellHeight - metrics.height()) / 2 + metrics.ascent();
+}
+
+TerminalView::~TerminalView() {
+    if (m_controller)
+        m_controller->model().setListener(nullptr);
+}
+
+void TerminalView::setController(TerminalPageController* controller) {
+    if (controller == m_controller)
+        return;
+    if (m_controller)
+        m_controller->model().setListener(nullptr);
+    m_controller = controller;
+    if (m_controller)
+        m_controller->model().setListener(this);
+    m_needsFullRepaint = true;
+    m_scrollOffset = 0;
+    m_hasSelection = false;
+    fitGrid();
+    emit controllerChanged();
+    update();
+}
+
+TerminalModel* TerminalView::model() const {
+    return m_controller ? &m_controller->model() : nullptr;
+}
+
+int TerminalView::columns() const { return model() ? model()->cols() : 0; }
+int TerminalView::rows() const { return model() ? model()->rows() : 0; }
+
+void TerminalView::terminalChanged() { update(); }
+
+void TerminalView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        fitGrid();
+}
+
+void TerminalView::fitGrid() {
+    TerminalModel* m = model();
+    if (!m || width() <= 0 || height() <= 0)
+        return;
+    const int cols = std::max(1, int(width() / m_cellWidth));
+    const int rows = std::max(1, int(height() / m_cellHeight));
+    if (cols == m->cols() && rows == m->rows())
+        return;
+    m->resize(rows, cols);
+    m_needsFullRepaint = true;
+    setScrollOffset(std::min(m_scrollOffset, m->scrollbackSize()));
+    emit gridChanged();
+    update();
+}
+
+void TerminalView::setScrollOffset(int offset) {
+    TerminalModel* m = model();
+    offset = std::clamp(offset, 0, m ? m->scrollbackSize() : 0);
+    if (offset == m_scrollOffset)
+        return;
+    m_scrollOffset = offset;
+    m_needsFullRepaint = true;
+    emit scrollOffsetChanged();
+    update();
+}
+
+int TerminalView::lineOfScreenRow(int row) const {
+    return model()->scrollbackSize() - m_scrollOffset + row;
+}
+
+QSGNode* TerminalView::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
+    auto* node = static_cast<QSGSimpleTextureNode*>(oldNode);
+    TerminalModel* m = model();
+    if (!m || width() <= 0 || height() <= 0) {
+        delete node;
+        return nullptr;
+    }
+
+    TerminalDamage damage = m->takeDamage();
+    if (m_scrollOffset > 0 && damage.linesPushedToScrollback > 0) {
+        // Keep showing the same history lines while new output arrives.
+        m_scrollOffset = std::min(m_scrollOffset + damage.linesPushedToScrollback,
+                                  m->scrollbackSize());
+        emit scrollOffsetChanged();
+    }
+
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSize size(int(std::ceil(m->cols() * m_cellWidth * dpr)),
+                     int(std::ceil(m->rows() * m_cellHeight * dpr)));
+    if (m_image.size() != size) {
+        m_image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        m_image.setDevicePixelRatio(dpr);
+        m_needsFullRepaint = true;
+    }
+
+    bool all = m_needsFullRepaint || damage.everything || m_scrollOffset != 0 || m_hasSelection ||
+               damage.scrolledLines >= m->rows() || int(damage.dirtyRows.size()) != m->rows();
+    if (!all && damage.scrolledLines > 0) {
+        // Move what is already drawn up instead of drawing it again.
+        const int rowPixels = int(std::round(m_cellHeight * dpr));
+        const int shift = damage.scrolledLines * rowPixels;
+        const qsizetype stride = m_image.bytesPerLine();
+        if (rowPixels * m->rows() <= m_image.height() && shift < m_image.height()) {
+            uchar* bits = m_image.bits();
+            std::memmove(bits, bits + shift * stride, size_t((m_image.height() - shift) * stride));
+        } else {
+            all = true;
+        }
+    }
+    paintRows(damage.dirtyRows, all);
+    m_needsFullRepaint = false;
+
+    if (!node) {
+        node = new QSGSimpleTextureNode;
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Nearest);
+    }
+    node->setTexture(window()->createTextureFromImage(m_image));
+    node->setRect(0, 0, m->cols() * m_cellWidth, m->rows() * m_cellHeight);
+    return node;
+}
+
+void TerminalView::paintRows(const std::vector<bool>& dirty, bool all) {
+    TerminalModel* m = model();
+    QPainter painter(&m_image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    for (int row = 0; row < m->rows(); ++row) {
+        if (all || (size_t(row) < dirty.size() && dirty[size_t(row)]))
+            paintRow(painter, row);
+    }
+    // The strip below the last full cell row, if the image is taller.
+    if (all) {
+        const qreal used = m->rows() * m_cellHeight;
+        painter.fillRect(QRectF(0, used, m_image.width(), m_image.height() - used),
+                         argb(m->palette().background));
+    }
+}
+
+void TerminalView::paintRow(QPainter& painter, int row) {
+    TerminalModel* m = model();
+    const TerminalPalette& palette = m->palette();
+    const int modelRow = row - m_scrollOffset;
+    const int line = lineOfScreenRow(row);
+    const qreal y = row * m_cellHeight;
+    const int cols = m->cols();
+    const TerminalModel::Cursor cursor = m->cursor();
+    const bool cursorHere = m_scrollOffset == 0 && cursor.visible && cursor.row == modelRow;
+
+    std::vector<TerminalCell> cells(static_cast<size_t>(cols));
+    for (int col = 0; col < cols; ++col)
+        cells[size_t(col)] = m->cell(modelRow, col);
+
+    // Backgrounds first, merged into runs of one colour.
+    painter.fillRect(QRectF(0, y, m_image.width(), m_cellHeight), argb(palette.background));
+    for (int col = 0; col < cols;) {
+        int end = col + 1;
+        while (end < cols && cells[size_t(end)].bg == cells[size_t(col)].bg)
+            ++end;
+        if (cells[size_t(col)].bg != palette.background)
+            painter.fillRect(QRectF(col * m_cellWidth, y, (end - col) * m_cellWidth, m_cellHeight),
+                             argb(cells[size_t(col)].bg));
+        col = end;
+    }
+    if (m_hasSelection) {
+        for (int col = 0; col < cols; ++col)
+            if (isSelected(line, col))
+                painter.fillRect(QRectF(col * m_cellWidth, y, m_cellWidth, m_cellHeight),
+                                 argb(palette.selection));
+    }
+    if (cursorHere && cursor.col < cols && m_focused) {
+        painter.fillRect(QRectF(cursor.col * m_cellWidth, y, m_cellWidth, m_cellHeight),
+                         argb(palette.cursor));
+        cells[size_t(cursor.col)].fg = palette.background;
+    }
+
+    // Text: runs of plain ASCII with one style are drawn as one string; any
+    // other character is placed in its own cell so fallback fonts with other
+    // advances cannot shift the grid.
+    std::array<std::optional<QFont>, 16> fonts;
+    const auto fontFor = [&](uint8_t attrs) -> const QFont& {
+        std::optional<QFont>& f = fonts[attrs & 15];
+        if (!f) {
+            f = m_font;
+            f->setBold(attrs & TerminalCell::Bold);
+            f->setItalic(attrs & TerminalCell::Italic);
+            f->setUnderline(attrs & TerminalCell::Underline);
+            f->setStrikeOut(attrs & TerminalCell::Strike);
+        }
+        return *f;
+    };
+    const qreal baseline = y + m_ascent;
+    for (int col = 0; col < cols;) {
+        const TerminalCell& c = cells[size_t(col)];
+        if (c.width == 0 || c.ch == 0 || c.ch == U' ') {
+            if ((c.attrs & (TerminalCell::Underline | TerminalCell::Strike)) && c.ch == U' ') {
+                painter.setFont(fontFor(c.attrs));
+                painter.setPen(argb(c.fg));
+                painter.drawText(QPointF(col * m_cellWidth, baseline), QStringLiteral(" "));
+            }
+            ++col;
+            continue;
+        }
+        painter.setFont(fontFor(c.attrs));
+        painter.setPen(argb(c.fg));
+        if (c.ch < 0x80) {
+            QString run;
+            int end = col;
+            while (end < cols && cells[size_t(end)].ch < 0x80 && cells[size_t(end)].ch != 0 &&
+                   cells[size_t(end)].fg == c.fg && cells[size_t(end)].attrs == c.attrs &&
+                   cells[size_t(end)].width == 1) {
+                run += QChar(char16_t(cells[size_t(end)].ch));
+                ++end;
+            }
+            painter.drawText(QPointF(col * m_cellWidth, baseline), run);
+            col = end;
+        } else {
+            painter.drawText(QPointF(col * m_cellWidth, baseline), QString::fromUcs4(&c.ch, 1));
+            col += std::max<int>(1, c.width);
+        }
+    }
+
+    if (cursorHere && cursor.col < cols && !m_focused) {
+        painter.setPen(argb(palette.cursor));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(cursor.col * m_cellWidth + 0.5, y + 0.5, m_cellWidth - 1,
+                                m_cellHeight - 1));
+    }
+}
+
+TerminalView::CellPos TerminalView::cellAt(QPointF point) const {
+    TerminalModel* m = model();
+    const int row = std::clamp(int(point.y() / m_cellHeight), 0, m->rows() - 1);
+    const int col = std::clamp(int(point.x() / m_cellWidth), 0, m->cols() - 1);
+    return {lineOfScreenRow(row), col};
+}
+
+bool TerminalView::isSelected(int line, int col) const {
+    CellPos a = m_selectionAnchor;
+    CellPos b = m_selectionEnd;
+    if (b.line < a.line || (b.line == a.line && b.col < a.col))
+        std::swap(a, b);
+    if (line < a.line || line > b.line)
+        return false;
+    if (line == a.line && col < a.col)
+        return false;
+    if (line == b.line && col > b.col)
+        return false;
+    return true;
+}
+
+QString TerminalView::selectedText() const {
+    TerminalModel* m = model();
+    if (!m || !m_hasSelection)
+        return {};
+    CellPos a = m_selectionAnchor;
+    CellPos b = m_selectionEnd;
+    if (b.line < a.line || (b.line == a.line && b.col < a.col))
+        std::swap(a, b);
+    QStringList lines;
+    for (int line = a.line; line <= b.line; ++line) {
+        const int modelRow = line - m->scrollbackSize();
+        const int first = line == a.line ? a.col : 0;
+        const int last = line == b.line ? b.col : m->cols() - 1;
+        QString text;
+        for (int col = first; col <= last; ++col) {
+            const TerminalCell c = m->cell(modelRow, col);
+            if (c.width == 0)
+                continue;
+            text += c.ch ? QString::fromUcs4(&c.ch, 1) : QStringLiteral(" ");
+        }
+        while (text.endsWith(QLatin1Char(' ')))
+            text.chop(1);
+        lines << text;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TerminalView::copySelection() {
+    const QString text = selectedText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void TerminalView::pasteClipboard() {
+    if (TerminalModel* m = model()) {
+        const QString text = QGuiApplication::clipboard()->text();
+        if (!text.isEmpty())
+            m->paste(text);
+    }
+}
+
+void TerminalView::selectAll() {
+    TerminalModel* m = model();
+    if (!m)
+        return;
+    m_selectionAnchor = {0, 0};
+    m_selectionEnd = {m->scrollbackSize() + m->rows() - 1, m->cols() - 1};
+    m_hasSelection = true;
+    m_needsFullRepaint = true;
+    update();
+}
+
+void TerminalView::keyPressEvent(QKeyEvent* event) {
+    TerminalModel* m = model();
+    if (!m) {
+        event->ignore();
+        return;
+    }
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (mods == (Qt::ControlModifier | Qt::ShiftModifier) && key == Qt::Key_C) {
+        copySelection();
+        return;
+    }
+    if (mods == Qt::ControlModifier && key == Qt::Key_V) {
+        pasteClipboard();
+        return;
+    }
+    if (mods == Qt::ControlModifier && key == Qt::Key_A) {
+        selectAll();
+        return;
+    }
+
+    const int vmods = vtermModifiers(mods);
+    if (const int vkey = vtermKey(key); vkey != VTERM_KEY_NONE) {
+        m->sendKey(vkey, key == Qt::Key_Backtab ? vmods | VTERM_MOD_SHIFT : vmods);
+    } else if ((mods & (Qt::ControlModifier | Qt::AltModifier)) && key >= Qt::Key_A &&
+               key <= Qt::Key_Z) {
+        m->sendChar(char32_t(U'a' + (key - Qt::Key_A)), vmods & ~VTERM_MOD_SHIFT);
+    } else if (!event->text().isEmpty()) {
+        for (char32_t c : event->text().toUcs4())
+            m->sendChar(c, (c < 0x20 || c == 0x7F) ? VTERM_MOD_NONE : (vmods & VTERM_MOD_ALT));
+    } else {
+        event->ignore();
+        return;
+    }
+    setScrollOffset(0);
+}
+
+void TerminalView::inputMethodEvent(QInputMethodEvent* event) {
+    if (TerminalModel* m = model(); m && !event->commitString().isEmpty()) {
+        m->sendText(event->commitString());
+        setScrollOffset(0);
+    }
+    event->accept();
+}
+
+QVariant TerminalView::inputMethodQuery(Qt::InputMethodQuery query) const {
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImHints:
+        // Like an e-mail field: no capitalisation, no word prediction.
+        return int(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase |
+                   Qt::ImhNoPredictiveText | Qt::ImhPreferLatin);
+    case Qt::ImCursorRectangle:
+        if (TerminalModel* m = model()) {
+            const auto c = m->cursor();
+            return QRectF(c.col * m_cellWidth, c.row * m_cellHeight, m_cellWidth, m_cellHeight);
+        }
+        return QRectF();
+    default:
+        return QQuickItem::inputMethodQuery(query);
+    }
+}
+
+void TerminalView::mousePressEvent(QMouseEvent* event) {
+    forceActiveFocus(Qt::MouseFocusReason);
+    if (!model())
+        return;
+    m_selecting = true;
+    m_selectionAnchor = m_selectionEnd = cellAt(event->position());
+    if (m_hasSelection) {
+        m_hasSelection = false;
+        m_needsFullRepaint = true;
+        update();
+    }
+}
+
+void TerminalView::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_selecting || !model())
+        return;
+    m_selectionEnd = cellAt(event->position());
+    m_hasSelection = m_selectionEnd.line != m_selectionAnchor.line ||
+                     m_selectionEnd.col != m_selectionAnchor.col;
+    m_needsFullRepaint = true;
+    update();
+}
+
+void TerminalView::mouseReleaseEvent(QMouseEvent*) { m_selecting = false; }
+
+void TerminalView::wheelEvent(QWheelEvent* event) {
+    TerminalModel* m = model();
+    if (!m)
+        return;
+    m_wheelRemainder += event->angleDelta().y() / 120.0;
+    const int steps = int(m_wheelRemainder);
+    m_wheelRemainder -= steps;
+    if (steps == 0)
+        return;
+    if (m->altScreen()) {
+        // Full-screen programs scroll themselves: wheel reports when they asked
+        // for mouse events, arrow keys otherwise.
+        const CellPos at = cellAt(event->position());
+        const int row = at.line - m->scrollbackSize();
+        for (int i = 0; i < std::abs(steps); ++i) {
+            if (m->mouseMode() != TerminalModel::MouseMode::None)
+                m->sendWheel(row, at.col, steps > 0);
+            else
+                m->sendKey(steps > 0 ? VTERM_KEY_UP : VTERM_KEY_DOWN, VTERM_MOD_NONE);
+        }
+        return;
+    }
+    setScrollOffset(m_scrollOffset + steps * kWheelLines);
+}
+
+void TerminalView::focusInEvent(QFocusEvent* event) {
+    QQuickItem::focusInEvent(event);
+    m_focused = true;
+    m_needsFullRepaint = true;
+    update();
+}
+
+void TerminalView::focusOutEvent(QFocusEvent* event) {
+    QQuickItem::focusOutEvent(event);
+    m_focused = false;
+    m_needsFullRepaint = true;
+    update();
+}
+
+} // namespace velnor

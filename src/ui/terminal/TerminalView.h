@@ -1,0 +1,101 @@
+#pragma once
+
+#include "terminal/TerminalModel.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+namespace velnor {
+
+class TerminalPageController;
+
+// Draws a TerminalModel and turns keyboard, mouse and input-method events into
+// what the model emits. Drawing is driven by damage: the model tells us once
+// that something changed, we ask for one update, and at the next frame only the
+// rows that changed are repainted into a cached image (a whole-screen scroll
+// moves the old pixels up first). So a flood of output costs at most one
+// repaint per frame, never one per chunk.
+//
+// QML: TerminalView { controller: pageController; anchors.fill: parent }
+class TerminalView : public QQuickItem, private TerminalModelListener {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(velnor::TerminalPageController* controller READ controller WRITE setController
+                   NOTIFY controllerChanged)
+    Q_PROPERTY(int columns READ columns NOTIFY gridChanged)
+    Q_PROPERTY(int rows READ rows NOTIFY gridChanged)
+    Q_PROPERTY(int scrollOffset READ scrollOffset NOTIFY scrollOffsetChanged)
+
+public:
+    explicit TerminalView(QQuickItem* parent = nullptr);
+    ~TerminalView() override;
+
+    TerminalPageController* controller() const { return m_controller; }
+    void setController(TerminalPageController* controller);
+    int columns() const;
+    int rows() const;
+    // Lines scrolled back into history (0 = showing the live screen).
+    int scrollOffset() const { return m_scrollOffset; }
+
+    // The font the terminal draws with: 13 px, monospace with its fallbacks.
+    static QFont terminalFont();
+
+    Q_INVOKABLE void copySelection();
+    Q_INVOKABLE void pasteClipboard();
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE QString selectedText() const;
+
+signals:
+    void controllerChanged();
+    void gridChanged();
+    void scrollOffsetChanged();
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    struct CellPos {
+        int line = 0; // history and screen as one list: 0 is the oldest history line
+        int col = 0;
+    };
+
+    void terminalChanged() override;
+    TerminalModel* model() const;
+    void fitGrid();
+    void setScrollOffset(int offset);
+    void paintRows(const std::vector<bool>& rows, bool all);
+    void paintRow(QPainter& painter, int screenRow);
+    CellPos cellAt(QPointF point) const;
+    bool isSelected(int line, int col) const;
+    int lineOfScreenRow(int row) const;
+
+    QPointer<TerminalPageController> m_controller;
+    QFont m_font;
+    qreal m_cellWidth = 8;
+    qreal m_cellHeight = 16;
+    qreal m_ascent = 12;
+    QImage m_image;
+    bool m_needsFullRepaint = true;
+    bool m_focused = false;
+    int m_scrollOffset = 0;
+    bool m_selecting = false;
+    bool m_hasSelection = false;
+    CellPos m_selectionAnchor;
+    CellPos m_selectionEnd;
+    qreal m_wheelRemainder = 0;
+};
+
+} // namespace velnor
