@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <malloc.h>
 #include <iostream>
 #include <pthread.h>
 #include <thread>
@@ -18,7 +19,17 @@ std::string urlHost(const std::string& host) {
     return host.find(':') != std::string::npos ? "[" + host + "]" : host;
 }
 
+// Vault transfers allocate buffers of up to 16 MiB per request. glibc would
+// hand each one back to the kernel on free and fault it in page by page on the
+// next request; keeping them in the heap instead roughly halves the CPU time
+// of a 1 MiB download.
+void keepLargeBuffersInTheHeap() {
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+}
+
 int serve(const CommandLine& options) {
+    keepLargeBuffersInTheHeap();
     // Signals are taken by one thread with sigwait, so a SIGTERM never lands in
     // the middle of a request and the server can stop in an orderly way.
     sigset_t stopSignals;

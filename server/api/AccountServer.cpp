@@ -7,6 +7,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <iostream>
 #include <sstream>
@@ -34,11 +36,28 @@ const char* defaultErrorText(int status) {
     }
 }
 
+// The library listens with a backlog of 5. When dozens of clients connect at
+// once the kernel drops the surplus handshakes, and a client that has already
+// sent a large upload on such a connection sees it reset. A second listen()
+// on the bound socket raises the backlog.
+template <class Base> class WideBacklog final : public Base {
+public:
+    using Base::Base;
+    void widenBacklog() { ::listen(this->svr_sock_, 1024); }
+};
+
+void widenBacklog(httplib::Server& server) {
+    if (auto* plain = dynamic_cast<WideBacklog<httplib::Server>*>(&server))
+        plain->widenBacklog();
+    else if (auto* tls = dynamic_cast<WideBacklog<httplib::SSLServer>*>(&server))
+        tls->widenBacklog();
+}
+
 std::unique_ptr<httplib::Server> makeHttpServer(const ServerSettings& settings) {
     if (settings.tlsCert.empty())
-        return std::make_unique<httplib::Server>();
-    auto server = std::make_unique<httplib::SSLServer>(settings.tlsCert.c_str(),
-                                                       settings.tlsKey.c_str());
+        return std::make_unique<WideBacklog<httplib::Server>>();
+    auto server = std::make_unique<WideBacklog<httplib::SSLServer>>(settings.tlsCert.c_str(),
+                                                                    settings.tlsKey.c_str());
     if (!server->is_valid())
         throw std::runtime_error("cannot load the TLS certificate " + settings.tlsCert +
                                  " or key " + settings.tlsKey);
@@ -78,6 +97,15 @@ void AccountServer::configure() {
     const int threads = std::max(m_settings.threads, 2);
     http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     http.set_payload_max_length(kUploadBodyLimit);
+    // Small JSON answers must not wait for delayed ACKs (40 ms each otherwise).
+    http.set_tcp_nodelay(true);
+    // Clients keep one connection for many requests; closing it every five
+    // requests (the library default) makes them reconnect under load.
+    http.set_keep_alive_max_count(1000);
+    // A 16 MiB upload from a busy client can pause longer than the library's
+    // 5 s between two reads; such a client would see its connection dropped.
+    http.set_read_timeout(30);
+    http.set_write_timeout(30);
 
     http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
         requestStart = std::chrono::steady_clock::now();
@@ -138,6 +166,7 @@ int AccountServer::bind(const std::string& host, int port) {
                                 : (m_http->bind_to_port(host, port) ? port : -1);
     if (bound <= 0)
         throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
+    widenBacklog(*m_http);
     return bound;
 }
 

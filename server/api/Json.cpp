@@ -15,7 +15,7 @@ Json parseBody(const httplib::Request& request, std::size_t limit) {
     return body;
 }
 
-std::string requireText(const Json& body, const char* field, std::size_t maxBytes) {
+const std::string& requireText(const Json& body, const char* field, std::size_t maxBytes) {
     const auto it = body.find(field);
     if (it == body.end() || !it->is_string())
         throw ApiError(400, std::string("Field \"") + field + "\" is required and must be text");
@@ -47,6 +47,19 @@ std::string truncateUtf8(const std::string& text, std::size_t maxBytes) {
 void reply(httplib::Response& response, const Json& body, int status) {
     response.status = status;
     response.set_content(body.dump(), "application/json");
+}
+
+void appendJsonString(std::string& out, const std::string& text) {
+    const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+        return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+    });
+    if (plain) {
+        out.push_back('"');
+        out.append(text);
+        out.push_back('"');
+    } else {
+        out.append(Json(text).dump());
+    }
 }
 
 std::string normalizeEmail(const std::string& text) {

@@ -20,13 +20,17 @@ constexpr std::size_t kUploadBodyLimit = 16 * 1024 * 1024;
 Json parseBody(const httplib::Request& request, std::size_t limit = kSmallBodyLimit);
 
 // A required text field, at most `maxBytes` long; 400 naming the field otherwise.
-std::string requireText(const Json& body, const char* field, std::size_t maxBytes = 1024);
+const std::string& requireText(const Json& body, const char* field, std::size_t maxBytes = 1024);
 std::int64_t requireInteger(const Json& body, const char* field);
 
 // Cuts at most `maxBytes` from valid UTF-8 without splitting a character.
 std::string truncateUtf8(const std::string& text, std::size_t maxBytes);
 
 void reply(httplib::Response& response, const Json& body, int status = 200);
+
+// Appends `text` to `out` as a JSON string. Vault data is base64, which needs
+// no escaping, so the common case is a plain copy instead of a character walk.
+void appendJsonString(std::string& out, const std::string& text);
 
 // Lower-cases and checks an e-mail address; 400 when it cannot be one.
 std::string normalizeEmail(const std::string& text);

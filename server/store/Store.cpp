@@ -224,7 +224,7 @@ void Store::deleteSessionsOf(const std::string& accountId) {
     run("DELETE FROM sessions WHERE account_id = $1", {accountId});
 }
 
-CloudVault Store::putVault(const std::string& accountId, const std::string& encryptedData,
+VaultTimes Store::putVault(const std::string& accountId, const std::string& encryptedData,
                            const std::string& salt, std::int64_t version, std::int64_t now) {
     // One statement, so concurrent uploads each replace the whole vault and
     // the first upload's createdAt survives every later one.
@@ -234,7 +234,7 @@ CloudVault Store::putVault(const std::string& accountId, const std::string& encr
                  "version = excluded.version, last_modified = excluded.last_modified "
                  "RETURNING created_at, last_modified",
                  {accountId, encryptedData, salt, version, now});
-    return {encryptedData, salt, version, toInt(r.rows.at(0).at(0)), toInt(r.rows.at(0).at(1))};
+    return {toInt(r.rows.at(0).at(0)), toInt(r.rows.at(0).at(1))};
 }
 
 std::optional<CloudVault> Store::vaultOf(const std::string& accountId) {

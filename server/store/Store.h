@@ -40,6 +40,11 @@ struct CloudVault {
     std::int64_t lastModified = 0;
 };
 
+struct VaultTimes {
+    std::int64_t createdAt = 0;
+    std::int64_t lastModified = 0;
+};
+
 struct EventWindow {
     std::int64_t count = 0;
     std::int64_t oldestAt = 0; // of the events counted; 0 when there are none
@@ -94,8 +99,8 @@ public:
     bool deleteSession(const std::string& accountId, const std::string& sessionId);
     void deleteSessionsOf(const std::string& accountId);
 
-    // Stores the vault, keeping createdAt from the first upload; returns what was stored.
-    CloudVault putVault(const std::string& accountId, const std::string& encryptedData,
+    // Stores the vault, keeping createdAt from the first upload.
+    VaultTimes putVault(const std::string& accountId, const std::string& encryptedData,
                         const std::string& salt, std::int64_t version, std::int64_t now);
     std::optional<CloudVault> vaultOf(const std::string& accountId);
     bool deleteVault(const std::string& accountId);
