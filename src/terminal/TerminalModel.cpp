@@ -32,14 +32,16 @@ struct TerminalModel::Callbacks {
     static TerminalModel& self(void* user) { return *static_cast<TerminalModel*>(user); }
 
     static TerminalCell convert(const TerminalModel& m, const VTermScreenCell& in) {
-        VTermColor fg = in.fg;
-        VTermColor bg = in.bg;
-        vterm_screen_convert_color_to_rgb(m.m_screen, &fg);
-        vterm_screen_convert_color_to_rgb(m.m_screen, &bg);
+        // Most cells use the default colours: skip the palette lookup for them.
+        const auto resolve = [&m](VTermColor c) {
+            if (VTERM_COLOR_IS_INDEXED(&c))
+                vterm_screen_convert_color_to_rgb(m.m_screen, &c);
+            return toArgb(c);
+        };
         TerminalCell out;
         out.ch = in.chars[0];
-        out.fg = VTERM_COLOR_IS_DEFAULT_FG(&in.fg) ? m.m_palette.foreground : toArgb(fg);
-        out.bg = VTERM_COLOR_IS_DEFAULT_BG(&in.bg) ? m.m_palette.background : toArgb(bg);
+        out.fg = VTERM_COLOR_IS_DEFAULT_FG(&in.fg) ? m.m_palette.foreground : resolve(in.fg);
+        out.bg = VTERM_COLOR_IS_DEFAULT_BG(&in.bg) ? m.m_palette.background : resolve(in.bg);
         if (in.attrs.reverse)
             std::swap(out.fg, out.bg);
         out.attrs = uint8_t((in.attrs.bold ? TerminalCell::Bold : 0) |
