@@ -25,5 +25,7 @@ std::span<const Command> commands();
 int runInfo(const QStringList& arguments);
 int runDecrypt(const QStringList& arguments);
 int runCreate(const QStringList& arguments);
+int runMerge(const QStringList& arguments);
+int runSync(const QStringList& arguments);
 
 } // namespace velnor::vaulttool

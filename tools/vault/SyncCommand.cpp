@@ -4,6 +4,7 @@
 #include "account/AuthService.h"
 #include "sync/PasswordMismatchException.h"
 #include "sync/SyncService.h"
+#include "vault/JsonText.h"
 #include "vault/VaultFile.h"
 
 #include <QCoreApplication>
