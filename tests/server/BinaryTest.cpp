@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -174,6 +175,38 @@ TEST_F(BinaryTest, ServesOnAnEphemeralPortMailsCodesToAFolderAndStopsOnSigterm) 
     for (const std::string& secretText :
          {password, code, tokens["token"].get<std::string>(), tokens["refresh_token"].get<std::string>()})
         EXPECT_EQ(log.find(secretText), std::string::npos) << "secret in the log: " << secretText;
+}
+
+TEST_F(BinaryTest, ServesHttpsWithTheGivenCertificate) {
+    const fs::path cert = scratch / "cert.pem", key = scratch / "key.pem";
+    const std::string make =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+        "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " + key.string() +
+        " -out " + cert.string() + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "the openssl command is not available to make a test certificate";
+
+    ServerProcess server({"--listen", "127.0.0.1:0", "--database",
+                          "sqlite:" + (scratch / "accounts.sqlite").string(), "--mail", "log",
+                          "--jwt-secret-file", (scratch / "secret").string(), "--tls-cert",
+                          cert.string(), "--tls-key", key.string()},
+                         scratch / "stderr.log");
+    const std::string line = server.readStdout(std::chrono::seconds(20), true);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(line, match,
+                                 std::regex("velnor-accountd listening on https://127\\.0\\.0\\.1:([0-9]+)\n")))
+        << line;
+
+    httplib::SSLClient client("127.0.0.1", std::stoi(match[1]));
+    client.set_ca_cert_path(cert.string().c_str());
+    client.enable_server_certificate_verification(true);
+    const auto health = client.Get("/healthz");
+    ASSERT_TRUE(health) << httplib::to_string(health.error());
+    EXPECT_EQ(health->status, 200);
+
+    httplib::Client plain("127.0.0.1", std::stoi(match[1]));
+    EXPECT_FALSE(plain.Get("/healthz") && plain.Get("/healthz")->status == 200)
+        << "plain HTTP must not be served on the TLS port";
 }
 
 TEST_F(BinaryTest, RefusesBadCommandLinesAndUnusableSecrets) {
