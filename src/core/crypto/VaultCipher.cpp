@@ -1,12 +1,11 @@
 #include "crypto/VaultCipher.h"
 
 #include "crypto/Aes256Ctr.h"
+#include "crypto/Base64.h"
 #include "crypto/CryptoFailures.h"
 #include "crypto/Pbkdf2.h"
 #include "crypto/SecureRandom.h"
 #include "crypto/Utf8.h"
-
-#include <QStringList>
 
 #include <cstring>
 
@@ -17,25 +16,26 @@ constexpr int kBlock = Aes256Ctr::kBlockSize;
 
 struct EncryptedParts {
     QByteArray iv;
-    QByteArray ciphertext;
+    SecretBytes ciphertext; // decrypted in place
 };
 
 EncryptedParts splitEncrypted(const QString& encrypted) {
-    const QStringList parts = encrypted.split(u':');
-    if (parts.size() != 2)
+    const qsizetype colon = encrypted.indexOf(u':');
+    if (colon < 0 || encrypted.indexOf(u':', colon + 1) >= 0)
         throw Failure(QStringLiteral("Invalid encrypted data format"));
-    return {decodeBase64(parts[0]), decodeBase64(parts[1])};
+    const QStringView text(encrypted);
+    const SecretBytes iv = decodeBase64Strict(text.left(colon));
+    return {QByteArray(reinterpret_cast<const char*>(iv.data()), static_cast<qsizetype>(iv.size())),
+            decodeBase64Strict(text.mid(colon + 1))};
 }
 
-SecretBytes decryptParts(const EncryptedParts& parts, const SecretBytes& key) {
-    const auto& ciphertext = parts.ciphertext;
-    if (ciphertext.size() % kBlock != 0)
+SecretBytes decryptParts(EncryptedParts parts, const SecretBytes& key) {
+    SecretBytes& plain = parts.ciphertext;
+    if (plain.size() % kBlock != 0)
         throw InvalidArgumentFailure(
             QStringLiteral("Input data length must be a multiple of cipher's block size"));
     if (parts.iv.size() != kIvSize)
         throw InvalidArgumentFailure(QStringLiteral("Initialization vector must be 16 bytes"));
-
-    SecretBytes plain(ciphertext.constData(), static_cast<std::size_t>(ciphertext.size()));
     Aes256Ctr(key, parts.iv).applyInPlace(plain.data(), plain.size());
 
     // PKCS#7: the last byte n must be 1..length and the last n bytes all equal n.
@@ -57,12 +57,8 @@ QString generateSalt() {
 }
 
 QByteArray decodeBase64(const QString& text) {
-    auto result = QByteArray::fromBase64Encoding(text.toLatin1(),
-                                                 QByteArray::AbortOnBase64DecodingErrors);
-    // toLatin1 turns characters outside Latin-1 into '?', which Base64 rejects.
-    if (!result)
-        throw FormatFailure(QStringLiteral("Invalid Base64 text"));
-    return std::move(result.decoded);
+    const SecretBytes bytes = decodeBase64Strict(text);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
 SecretBytes deriveKey(const SecretBytes& passwordUtf8, const QString& salt) {
@@ -83,9 +79,15 @@ QString encryptWithKey(std::string_view plaintextUtf8, const SecretBytes& key) {
     std::memset(buffer.data() + plaintextUtf8.size(), static_cast<int>(padding), padding);
     Aes256Ctr(key, iv).applyInPlace(buffer.data(), buffer.size());
 
-    const QByteArray ciphertext = QByteArray::fromRawData(
-        reinterpret_cast<const char*>(buffer.data()), static_cast<qsizetype>(buffer.size()));
-    return QString::fromLatin1(iv.toBase64() + ':' + ciphertext.toBase64());
+    // Base64(iv) ":" Base64(ciphertext), built in one allocation.
+    const auto* ivBytes = reinterpret_cast<const unsigned char*>(iv.constData());
+    const std::size_t ivLength = base64Length(static_cast<std::size_t>(iv.size()));
+    QString text(static_cast<qsizetype>(ivLength + 1 + base64Length(buffer.size())), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    encodeBase64Into(out, ivBytes, static_cast<std::size_t>(iv.size()));
+    out[ivLength] = u':';
+    encodeBase64Into(out + ivLength + 1, buffer.data(), buffer.size());
+    return text;
 }
 
 SecretBytes decryptWithKey(const QString& encrypted, const SecretBytes& key) {
@@ -101,8 +103,8 @@ QString encryptData(const QString& plaintext, const QString& password, const QSt
 SecretBytes decryptData(const QString& encrypted, const SecretBytes& passwordUtf8,
                         const QString& salt) {
     // Format errors of the text are reported before the (slow) key derivation.
-    const EncryptedParts parts = splitEncrypted(encrypted);
-    return decryptParts(parts, deriveKey(passwordUtf8, salt));
+    EncryptedParts parts = splitEncrypted(encrypted);
+    return decryptParts(std::move(parts), deriveKey(passwordUtf8, salt));
 }
 
 QString decryptData(const QString& encrypted, const QString& password, const QString& salt) {

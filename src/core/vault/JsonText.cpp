@@ -14,25 +14,39 @@ QString describe(const nlohmann::json::exception& error) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-struct TooDeep {};
+// Refuses nesting deeper than kMaxJsonDepth in one quick pass over the text, so
+// that the parser (and later every recursive walk over the tree) never meets it.
+// Brackets inside strings do not count; anything else malformed is left for the
+// parser to report.
+void checkNestingDepth(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth)
+                throw FormatFailure(QStringLiteral("JSON text is nested too deeply"));
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+}
 
 } // namespace
 
 nlohmann::ordered_json parseJsonText(std::string_view text) {
     if (text.size() > kMaxJsonTextSize)
         throw FormatFailure(QStringLiteral("JSON text is too large"));
-    // The callback sees the depth of every value as it is read; throwing from it
-    // stops the parser before a hostile file can build a deeply nested tree.
-    const auto depthGuard = [](int depth, nlohmann::ordered_json::parse_event_t,
-                               nlohmann::ordered_json&) {
-        if (depth > kMaxJsonDepth)
-            throw TooDeep{};
-        return true;
-    };
+    checkNestingDepth(text);
     try {
-        return nlohmann::ordered_json::parse(text.begin(), text.end(), depthGuard);
-    } catch (const TooDeep&) {
-        throw FormatFailure(QStringLiteral("JSON text is nested too deeply"));
+        return nlohmann::ordered_json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception& error) {
         throw FormatFailure(describe(error));
     }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velnor {
@@ -57,6 +58,15 @@ void writeAll(int fd, const char* data, std::size_t size, const QString& path) {
 } // namespace
 
 bool VaultFile::exists() const { return QFileInfo(m_path).isFile(); }
+
+std::optional<FileStamp> VaultFile::stamp() const {
+    struct stat info {};
+    if (::stat(QFile::encodeName(m_path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileStamp{static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino),
+                     static_cast<qint64>(info.st_size),
+                     static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
 
 nlohmann::ordered_json VaultFile::readJson() const {
     QFile file(m_path);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 namespace velnor {
 
@@ -14,6 +15,16 @@ namespace velnor {
 // flushed and fsynced, renamed over the old file, and the folder is fsynced, so a
 // crash or a full disk leaves the old or the new vault, never a broken one. The
 // file is created with mode 0600.
+// Identifies one version of a file on disk: every atomic replacement makes a new
+// inode, and an in-place change moves the size or the modification time.
+struct FileStamp {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
 class VaultFile {
 public:
     static constexpr const char* kFileName = "vault.encrypted";
@@ -22,6 +33,8 @@ public:
 
     const QString& path() const noexcept { return m_path; }
     bool exists() const;
+    // The file's current stamp, or nothing when it does not exist.
+    std::optional<FileStamp> stamp() const;
 
     // The file's JSON object as it is, unknown keys included. Throws Failure when
     // the file cannot be read and FormatFailure when it is not a JSON object.

@@ -59,8 +59,10 @@ void VaultService::createVault(const QString& masterPassword) {
     const QString salt = VaultCipher::generateSalt();
     SecretBytes key = VaultCipher::deriveKey(password, salt);
     const VaultFile file = resolveVaultFile();
-    file.writeEnvelope(sealDocument(document, key, salt, now, now));
+    const VaultEnvelope envelope = sealDocument(document, key, salt, now, now);
+    file.writeEnvelope(envelope);
     file.removeStaleTemporaries();
+    rememberFile(file, envelope);
 
     holdOpenVault(std::move(password), {std::move(document), std::move(key), salt});
 }
@@ -82,11 +84,15 @@ bool VaultService::unlockVault(const QString& masterPassword) {
         if (!file.exists())
             return false;
         SecretBytes password = SecretBytes::fromUtf8(masterPassword);
-        std::optional<OpenedVault> opened = tryOpen(file.readEnvelope(), password);
+        const std::optional<FileStamp> before = file.stamp();
+        const VaultEnvelope envelope = file.readEnvelope();
+        std::optional<OpenedVault> opened = tryOpen(envelope, password);
         if (!opened)
             return false;
         holdOpenVault(std::move(password), std::move(*opened));
         file.removeStaleTemporaries();
+        if (before && before == file.stamp())
+            rememberFile(file, envelope);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -98,13 +104,15 @@ bool VaultService::installVault(const VaultEnvelope& envelope, const QString& ma
     std::optional<OpenedVault> opened = tryOpen(envelope, password);
     if (!opened)
         return false;
+    const VaultFile file = resolveVaultFile();
     try {
-        resolveVaultFile().writeEnvelope(envelope);
+        file.writeEnvelope(envelope);
     } catch (...) {
         opened->document.wipe();
         throw;
     }
     holdOpenVault(std::move(password), std::move(*opened));
+    rememberFile(file, envelope);
     return true;
 }
 
@@ -134,6 +142,7 @@ void VaultService::lockVault() {
     }
     m_cachedKey.wipe();
     m_cachedKeySalt.clear();
+    m_knownFile.reset();
     setUnlockedState(false);
 }
 
@@ -150,17 +159,35 @@ void VaultService::saveVault() {
     const VaultFile file = resolveVaultFile();
     // Salt and createdAt come from the file being replaced; a save never creates
     // a vault, so a vanished file is an error here.
-    const VaultEnvelope current = file.readEnvelope();
+    const VaultEnvelope current = currentEnvelopeHeader(file);
+    const VaultEnvelope next = sealDocument(*m_document, keyForSalt(current.salt), current.salt,
+                                            current.createdAt, m_clock());
+    file.writeEnvelope(next);
+    rememberFile(file, next);
+}
 
-    file.writeEnvelope(sealDocument(*m_document, keyForSalt(current.salt), current.salt,
-                                    current.createdAt, m_clock()));
+VaultEnvelope VaultService::currentEnvelopeHeader(const VaultFile& file) {
+    if (m_knownFile && file.stamp() == m_knownFile->stamp) {
+        VaultEnvelope header;
+        header.salt = m_knownFile->salt;
+        header.createdAt = m_knownFile->createdAt;
+        return header;
+    }
+    return file.readEnvelope();
+}
+
+void VaultService::rememberFile(const VaultFile& file, const VaultEnvelope& envelope) {
+    if (const std::optional<FileStamp> stamp = file.stamp())
+        m_knownFile = KnownFile{*stamp, envelope.salt, envelope.createdAt};
+    else
+        m_knownFile.reset();
 }
 
 bool VaultService::vaultExists() { return resolveVaultFile().exists(); }
 
 void VaultService::deleteVault() {
     resolveVaultFile().remove();
-    lockVault();
+    lockVault(); // also forgets the remembered file
 }
 
 // --- State -----------------------------------------------------------------------

@@ -145,6 +145,17 @@ private:
     // derivation; wiped with the password on lock.
     QString m_cachedKeySalt;
     SecretBytes m_cachedKey;
+    // The salt and createdAt of the file version this service last wrote or read.
+    // A save needs both from the file it replaces; while the file on disk is still
+    // that version, re-reading (and re-parsing megabytes) would only repeat them.
+    struct KnownFile {
+        FileStamp stamp;
+        QString salt;
+        nlohmann::ordered_json createdAt;
+    };
+    std::optional<KnownFile> m_knownFile;
+    void rememberFile(const VaultFile& file, const VaultEnvelope& envelope);
+    VaultEnvelope currentEnvelopeHeader(const VaultFile& file);
     bool m_unlockedState = false;
 };
 

@@ -154,6 +154,25 @@ TEST_F(VaultServiceTest, SaveKeepsSaltAndCreatedAtAndStampsLastModified) {
     EXPECT_EQ(reopenedDocument()["hosts"], Json::array({host("1", "web")}));
 }
 
+// A save takes salt and createdAt from the file as it is now, even when another
+// writer replaced it (new inode) or rewrote it in place since this service saw it.
+TEST_F(VaultServiceTest, SaveFollowsAFileChangedBehindItsBack) {
+    vault->createVault(kPassword);
+    sandbox.now += 10;
+    sandbox.makeService()->createVault(kPassword); // replaced: new salt, new createdAt
+    const Json replaced = sandbox.fileJson();
+    vault->addHost(host("1", "web"));
+    EXPECT_EQ(sandbox.fileJson()["salt"], replaced["salt"]);
+    EXPECT_EQ(sandbox.fileJson()["createdAt"], replaced["createdAt"]);
+
+    Json rewritten = sandbox.fileJson();
+    rewritten["createdAt"] = 42;
+    sandbox.writeFile(QByteArray::fromStdString(rewritten.dump())); // same inode
+    vault->addHost(host("2", "db"));
+    EXPECT_EQ(sandbox.fileJson()["createdAt"], 42);
+    EXPECT_EQ(reopenedDocument()["hosts"].size(), 2u);
+}
+
 TEST_F(VaultServiceTest, FailedSaveKeepsTheChangeInMemoryAndCreatesNoFile) {
     vault->createVault(kPassword);
     QFile::remove(sandbox.filePath());
