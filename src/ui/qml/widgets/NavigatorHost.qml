@@ -19,24 +19,35 @@ StackView {
         return url;
     }
 
+    // The route name (or page URL) of each stack entry, bottom first.
+    property var _entries: []
+
     function _perform(operation, target, named, properties) {
+        const entries = _entries.slice();
         switch (operation) {
         case NavigatorKey.Push:
             stack.push(_resolve(target, named), properties);
+            entries.push(target);
             break;
         case NavigatorKey.Replace:
             stack.replace(stack.currentItem, _resolve(target, named), properties);
+            entries[Math.max(0, entries.length - 1)] = target;
             break;
         case NavigatorKey.ResetTo:
             // A null target replaces the whole stack: nothing is left to go back to.
             stack.replace(null, _resolve(target, named), properties);
+            entries.length = 0;
+            entries.push(target);
             break;
         case NavigatorKey.Pop:
-            if (stack.depth > 1)
+            if (stack.depth > 1) {
                 stack.pop();
+                entries.pop();
+            }
             break;
         }
-        NavigatorKey.reportCurrentRoute(named ? target : (stack.currentItem ? String(target) : ""));
+        _entries = entries;
+        NavigatorKey.reportCurrentRoute(entries.length > 0 ? entries[entries.length - 1] : "");
     }
 
     Connections {
@@ -46,7 +57,11 @@ StackView {
         }
     }
 
-    Component.onCompleted: NavigatorKey.attach(stack)
+    Component.onCompleted: {
+        NavigatorKey.attach(stack);
+        _entries = [typeof initialItem === "string" ? initialItem : ""];
+        NavigatorKey.reportCurrentRoute(_entries[0]);
+    }
     Component.onDestruction: NavigatorKey.detach(stack)
 
     pushEnter: Transition {

@@ -1,0 +1,16 @@
+#include "AppServices.h"
+#include "AppWindow.h"
+#include "VelnorQmlPlugins.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+
+int main(int argc, char* argv[]) {
+    QGuiApplication app(argc, argv);
+    velnor::prepareApplication(app);
+    velnor::useAccountServiceFromEnvironment();
+    QQmlApplicationEngine engine;
+    if (!velnor::loadMainApp(engine))
+        return 1;
+    return app.exec();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include "AppServices.h"
+#include "Failure.h"
+
+#include <exception>
+
+namespace velnor {
+
+// How a caught failure reads after a screen's prefix: our own failures by their
+// text form, anything else (a library's exception) by its description.
+inline QString failureText(const std::exception& error) {
+    if (const auto* failure = dynamic_cast<const Failure*>(&error))
+        return failure->textForm();
+    return QStringLiteral("Exception: ") + QString::fromUtf8(error.what());
+}
+
+// What every form screen's controller shares: the services it was created with,
+// a busy flag that disables the main button, and the text of its error box.
+// Properties notify only when their value changes.
+class FormController : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+
+public:
+    explicit FormController(QObject* parent = nullptr)
+        : QObject(parent), m_services(AppServices::current()) {}
+
+    bool isLoading() const { return m_isLoading; }
+    QString errorMessage() const { return m_errorMessage; }
+
+signals:
+    void isLoadingChanged();
+    void errorMessageChanged();
+
+protected:
+    void setLoading(bool loading) {
+        if (m_isLoading != loading) {
+            m_isLoading = loading;
+            emit isLoadingChanged();
+        }
+    }
+    void setErrorMessage(const QString& message) {
+        if (m_errorMessage != message) {
+            m_errorMessage = message;
+            emit errorMessageChanged();
+        }
+    }
+
+    AppServices m_services;
+
+private:
+    bool m_isLoading = false;
+    QString m_errorMessage;
+};
+
+} // namespace velnor
