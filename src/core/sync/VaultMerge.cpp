@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -95,56 +96,73 @@ MergeTime mergeTimeOf(const Json& record) {
 }
 
 // One side's records keyed by id: the first occurrence fixes the position, the
-// last one the content.
+// last one the content. Ids are views into the lists, which stay unchanged while
+// the index is in use.
 struct RecordIndex {
-    std::vector<std::string> order;
-    std::unordered_map<std::string, Json> byId;
+    std::vector<std::string_view> order;
+    std::unordered_map<std::string_view, std::size_t> byId; // id -> position in list
 };
 
-RecordIndex indexRecords(const Json& list, const std::unordered_set<std::string>& deleted) {
+RecordIndex indexRecords(const Json& list, const std::unordered_set<std::string_view>& deleted) {
     RecordIndex index;
     index.byId.reserve(list.size());
     index.order.reserve(list.size());
-    for (const Json& record : list) {
+    for (std::size_t position = 0; position < list.size(); ++position) {
+        const Json& record = list[position];
         if (!record.is_object())
             throw TypeFailure(QStringLiteral("a vault record is not an object"));
         auto id = record.find("id");
         if (id == record.end() || !id->is_string())
             throw TypeFailure(QStringLiteral("a vault record has no text id"));
-        const auto& key = id->get_ref<const std::string&>();
+        const std::string_view key = id->get_ref<const std::string&>();
         if (deleted.count(key))
             continue;
-        auto [slot, inserted] = index.byId.try_emplace(key, record);
+        auto [slot, inserted] = index.byId.try_emplace(key, position);
         if (inserted)
             index.order.push_back(key);
         else
-            slot->second = record;
+            slot->second = position;
     }
     return index;
 }
 
-Json mergeRecords(const Json& localList, const Json& cloudList, const Json& mergedDeleted) {
-    std::unordered_set<std::string> deleted;
+// Every check (ids, and the times of records both sides hold) runs before the
+// first record is moved out of `localList`, so a failure leaves it whole.
+Json mergeRecords(Json& localList, const Json& cloudList, const Json& mergedDeleted) {
+    std::unordered_set<std::string_view> deleted;
     deleted.reserve(mergedDeleted.size());
     for (const Json& id : mergedDeleted)
-        deleted.insert(id.get<std::string>());
+        deleted.insert(id.get_ref<const std::string&>());
 
-    RecordIndex local = indexRecords(localList, deleted);
-    RecordIndex cloud = indexRecords(cloudList, deleted);
+    const RecordIndex local = indexRecords(localList, deleted);
+    const RecordIndex cloud = indexRecords(cloudList, deleted);
+
+    struct Choice {
+        bool fromCloud;
+        std::size_t position;
+    };
+    std::vector<Choice> choices;
+    choices.reserve(local.order.size() + cloud.order.size());
+    for (std::string_view id : local.order) {
+        const std::size_t mine = local.byId.at(id);
+        auto theirs = cloud.byId.find(id);
+        if (theirs != cloud.byId.end() &&
+            mergeTimeOf(localList[mine]) < mergeTimeOf(cloudList[theirs->second]))
+            choices.push_back({true, theirs->second});
+        else
+            choices.push_back({false, mine});
+    }
+    for (std::string_view id : cloud.order) {
+        if (!local.byId.count(id))
+            choices.push_back({true, cloud.byId.at(id)});
+    }
 
     Json merged = Json::array();
-    for (const std::string& id : local.order) {
-        Json& mine = local.byId.at(id);
-        auto theirs = cloud.byId.find(id);
-        if (theirs != cloud.byId.end() && mergeTimeOf(mine) < mergeTimeOf(theirs->second))
-            merged.push_back(std::move(theirs->second));
-        else
-            merged.push_back(std::move(mine));
-    }
-    for (const std::string& id : cloud.order) {
-        if (!local.byId.count(id))
-            merged.push_back(std::move(cloud.byId.at(id)));
-    }
+    auto& records = merged.get_ref<Json::array_t&>();
+    records.reserve(choices.size());
+    for (const Choice& choice : choices)
+        records.push_back(choice.fromCloud ? cloudList[choice.position]
+                                           : std::move(localList[choice.position]));
     return merged;
 }
 
@@ -186,9 +204,12 @@ void _mergeVaults(Json& local, const Json& cloud) {
     }
 
     for (const Category& category : kCategories) {
-        Json merged = mergeRecords(arrayMember(local, category.listKey, category.listKey),
-                                   arrayMember(cloud, category.listKey, category.listKey),
-                                   mergedDeleted[category.deletedKey]);
+        const Json& cloudList = arrayMember(cloud, category.listKey, category.listKey);
+        Json absent = Json::array();
+        Json& localList = arrayMember(local, category.listKey, category.listKey).empty()
+                              ? absent
+                              : local[category.listKey];
+        Json merged = mergeRecords(localList, cloudList, mergedDeleted[category.deletedKey]);
         local[category.listKey] = std::move(merged);
     }
     local["deletedIds"] = std::move(mergedDeleted);
