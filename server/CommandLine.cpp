@@ -95,7 +95,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
             options.server.limits.authPerMinute =
                 static_cast<int>(number(flag, value(), 1, 1000000));
         else if (flag == "--codes-per-hour")
-            options.server.limits.mailsPerHour = static_cast<int>(number(flag, value(), 1, 1000000));
+            options.server.limits.mailsPerHour =
+                static_cast<int>(number(flag, value(), 1, 1000000));
         else if (flag == "--threads")
             options.server.threads = static_cast<int>(number(flag, value(), 2, 1024));
         else if (flag == "--trust-forwarded-for")

@@ -11,12 +11,12 @@ namespace velnor::accountd {
 struct CommandLine {
     std::string listenHost = "127.0.0.1";
     int listenPort = 8787;
-    std::string databaseUrl;   // default: sqlite under the data folder
+    std::string databaseUrl; // default: sqlite under the data folder
     std::string mail = "log";
     std::string mailFrom = "no-reply@localhost";
     std::string jwtSecretFile; // default: under the data folder
     bool showHelp = false;
-    ServerSettings server;     // everything but the token secret
+    ServerSettings server; // everything but the token secret
 };
 
 class UsageError : public std::invalid_argument {

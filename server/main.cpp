@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <csignal>
-#include <malloc.h>
 #include <iostream>
+#include <malloc.h>
 #include <pthread.h>
 #include <thread>
 
@@ -40,8 +40,8 @@ int serve(const CommandLine& options) {
     std::signal(SIGPIPE, SIG_IGN);
 
     auto store = openStore(options.databaseUrl);
-    std::cerr << "store: " << store->engineName() << " at schema version "
-              << store->schemaVersion() << "\n";
+    std::cerr << "store: " << store->engineName() << " at schema version " << store->schemaVersion()
+              << "\n";
     auto mailer = makeMailer(options.mail, options.mailFrom);
 
     ServerSettings settings = options.server;

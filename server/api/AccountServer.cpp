@@ -5,13 +5,11 @@
 #include "api/Routes.h"
 #include "crypto/Digest.h"
 
-#include <httplib.h>
-
-#include <sys/socket.h>
-
 #include <chrono>
+#include <httplib.h>
 #include <iostream>
 #include <sstream>
+#include <sys/socket.h>
 
 namespace velnor::accountd {
 
@@ -133,12 +131,12 @@ void AccountServer::configure() {
             reply(response, {{"error", messages::kInternal}}, 500);
         }
     });
-    const httplib::Server::HandlerWithResponse fillErrorBody =
-        [](const httplib::Request&, httplib::Response& response) {
-            if (response.body.empty())
-                reply(response, {{"error", defaultErrorText(response.status)}}, response.status);
-            return httplib::Server::HandlerResponse::Handled;
-        };
+    const httplib::Server::HandlerWithResponse fillErrorBody = [](const httplib::Request&,
+                                                                  httplib::Response& response) {
+        if (response.body.empty())
+            reply(response, {{"error", defaultErrorText(response.status)}}, response.status);
+        return httplib::Server::HandlerResponse::Handled;
+    };
     http.set_error_handler(fillErrorBody);
 
     if (m_settings.logRequests) {
@@ -162,17 +160,21 @@ void AccountServer::configure() {
 }
 
 int AccountServer::bind(const std::string& host, int port) {
-    const int bound = port == 0 ? m_http->bind_to_any_port(host)
-                                : (m_http->bind_to_port(host, port) ? port : -1);
+    const int bound =
+        port == 0 ? m_http->bind_to_any_port(host) : (m_http->bind_to_port(host, port) ? port : -1);
     if (bound <= 0)
         throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
     widenBacklog(*m_http);
     return bound;
 }
 
-bool AccountServer::run() { return m_http->listen_after_bind(); }
+bool AccountServer::run() {
+    return m_http->listen_after_bind();
+}
 
-bool AccountServer::running() const { return m_http->is_running(); }
+bool AccountServer::running() const {
+    return m_http->is_running();
+}
 
 void AccountServer::stop() {
     {

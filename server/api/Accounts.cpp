@@ -95,13 +95,13 @@ void registerAccountRoutes(httplib::Server& server, ApiContext& context) {
         const std::string password = requireText(body, "password", kMaxPasswordBytes);
         const DeviceFacts device = readDeviceInfo(body);
         limitAuthRequests(request, context);
-        checkHourlyAllowance(context, email, kLoginFailureEvent,
-                             context.limits.failedLoginsPerHour,
+        checkHourlyAllowance(context, email, kLoginFailureEvent, context.limits.failedLoginsPerHour,
                              "Too many failed logins for this account.");
 
         const auto account = context.store.accountByEmail(email);
-        const bool passwordMatches = account ? context.passwords.verify(account->passwordHash, password)
-                                             : (context.passwords.verifyAgainstDummy(password), false);
+        const bool passwordMatches = account
+                                         ? context.passwords.verify(account->passwordHash, password)
+                                         : (context.passwords.verifyAgainstDummy(password), false);
         if (!passwordMatches) {
             context.store.recordAddressEvent(email, kLoginFailureEvent, context.clock.nowMs());
             throw ApiError(401, messages::kBadLogin);
@@ -113,42 +113,40 @@ void registerAccountRoutes(httplib::Server& server, ApiContext& context) {
         reply(response, openDeviceSession(context, *account, device));
     });
 
-    server.Post("/auth/forgot-password",
-                [&](const httplib::Request& request, httplib::Response& response) {
-                    const Json body = parseBody(request);
-                    const std::string email = normalizeEmail(requireText(body, "email", 320));
-                    limitAuthRequests(request, context);
-                    checkHourlyAllowance(context, email, kMailEvent, context.limits.mailsPerHour,
-                                         "Too many codes were requested for this address.");
-                    context.store.recordAddressEvent(email, kMailEvent, context.clock.nowMs());
-                    if (const auto account = context.store.accountByEmail(email)) {
-                        OneTimeCodes codes(context);
-                        context.mailer.send({email, "reset", codes.issue(account->id, "reset")});
-                    }
-                    reply(response,
-                          {{"message",
-                            "If an account exists for this address, a reset code has been sent."}});
-                });
+    server.Post("/auth/forgot-password", [&](const httplib::Request& request,
+                                             httplib::Response& response) {
+        const Json body = parseBody(request);
+        const std::string email = normalizeEmail(requireText(body, "email", 320));
+        limitAuthRequests(request, context);
+        checkHourlyAllowance(context, email, kMailEvent, context.limits.mailsPerHour,
+                             "Too many codes were requested for this address.");
+        context.store.recordAddressEvent(email, kMailEvent, context.clock.nowMs());
+        if (const auto account = context.store.accountByEmail(email)) {
+            OneTimeCodes codes(context);
+            context.mailer.send({email, "reset", codes.issue(account->id, "reset")});
+        }
+        reply(response,
+              {{"message", "If an account exists for this address, a reset code has been sent."}});
+    });
 
-    server.Post("/auth/reset-password",
-                [&](const httplib::Request& request, httplib::Response& response) {
-                    const Json body = parseBody(request);
-                    const std::string email = normalizeEmail(requireText(body, "email", 320));
-                    const std::string code = requireText(body, "code", 64);
-                    const std::string password =
-                        requireText(body, "new_password", kMaxPasswordBytes);
-                    checkNewPassword(password);
-                    limitAuthRequests(request, context);
+    server.Post(
+        "/auth/reset-password", [&](const httplib::Request& request, httplib::Response& response) {
+            const Json body = parseBody(request);
+            const std::string email = normalizeEmail(requireText(body, "email", 320));
+            const std::string code = requireText(body, "code", 64);
+            const std::string password = requireText(body, "new_password", kMaxPasswordBytes);
+            checkNewPassword(password);
+            limitAuthRequests(request, context);
 
-                    OneTimeCodes codes(context);
-                    const auto account = context.store.accountByEmail(email);
-                    if (!account || !codes.redeem(account->id, "reset", code))
-                        throw ApiError(400, messages::kBadResetCode);
-                    // Every device has to sign in again with the new password.
-                    context.store.resetPassword(account->id, context.passwords.hash(password));
-                    reply(response, {{"message", "Password has been reset. Please log in with "
-                                                 "your new password."}});
-                });
+            OneTimeCodes codes(context);
+            const auto account = context.store.accountByEmail(email);
+            if (!account || !codes.redeem(account->id, "reset", code))
+                throw ApiError(400, messages::kBadResetCode);
+            // Every device has to sign in again with the new password.
+            context.store.resetPassword(account->id, context.passwords.hash(password));
+            reply(response, {{"message", "Password has been reset. Please log in with "
+                                         "your new password."}});
+        });
 
     server.Delete("/auth/delete-account",
                   [&](const httplib::Request& request, httplib::Response& response) {

@@ -29,8 +29,8 @@ std::int64_t requireInteger(const Json& body, const char* field) {
     const auto it = body.find(field);
     if (it == body.end() || !(it->is_number_integer()) ||
         (it->is_number_unsigned() && it->get<std::uint64_t>() > INT64_MAX))
-        throw ApiError(400,
-                       std::string("Field \"") + field + "\" is required and must be a whole number");
+        throw ApiError(400, std::string("Field \"") + field +
+                                "\" is required and must be a whole number");
     return it->get<std::int64_t>();
 }
 
@@ -71,11 +71,10 @@ std::string normalizeEmail(const std::string& text) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
     });
     const auto at = email.find('@');
-    const bool wellFormed =
-        email.size() <= 254 && at != std::string::npos && at > 0 && at + 1 < email.size() &&
-        email.find('@', at + 1) == std::string::npos &&
-        std::none_of(email.begin(), email.end(),
-                     [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
+    const bool wellFormed = email.size() <= 254 && at != std::string::npos && at > 0 &&
+                            at + 1 < email.size() && email.find('@', at + 1) == std::string::npos &&
+                            std::none_of(email.begin(), email.end(),
+                                         [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
     if (!wellFormed)
         throw ApiError(400, "Please enter a valid email");
     return email;

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <httplib.h>
-#include <nlohmann/json.hpp>
-
 #include <cstddef>
 #include <cstdint>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace velnor::accountd {

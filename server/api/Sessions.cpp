@@ -81,19 +81,20 @@ void registerSessionRoutes(httplib::Server& server, ApiContext& context) {
         reply(response, list);
     });
 
-    server.Delete("/auth/sessions/([^/]+)",
+    server.Delete("/auth/sessions/([^/]+)", [&](const httplib::Request& request,
+                                                httplib::Response& response) {
+        const Caller caller = authenticate(request, context);
+        if (!context.store.deleteSession(caller.account.id, request.matches[1]))
+            throw ApiError(404, "Session not found. It may have been revoked already.");
+        reply(response, {{"message", "Session revoked"}});
+    });
+
+    server.Delete("/auth/sessions",
                   [&](const httplib::Request& request, httplib::Response& response) {
                       const Caller caller = authenticate(request, context);
-                      if (!context.store.deleteSession(caller.account.id, request.matches[1]))
-                          throw ApiError(404, "Session not found. It may have been revoked already.");
-                      reply(response, {{"message", "Session revoked"}});
+                      context.store.deleteSessionsOf(caller.account.id);
+                      reply(response, {{"message", "All sessions revoked"}});
                   });
-
-    server.Delete("/auth/sessions", [&](const httplib::Request& request, httplib::Response& response) {
-        const Caller caller = authenticate(request, context);
-        context.store.deleteSessionsOf(caller.account.id);
-        reply(response, {{"message", "All sessions revoked"}});
-    });
 }
 
 } // namespace velnor::accountd

@@ -28,7 +28,8 @@ void renewAccessToken(ApiContext& context, const httplib::Request& request,
     if (!account)
         throw ApiError(401, messages::kSessionInvalid);
     context.store.touchSession(session->id, now);
-    reply(response, {{"token", context.accessTokens.issue(account->id, account->email, session->id)}});
+    reply(response,
+          {{"token", context.accessTokens.issue(account->id, account->email, session->id)}});
 }
 
 } // namespace

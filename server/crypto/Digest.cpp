@@ -1,10 +1,9 @@
 #include "crypto/Digest.h"
 
+#include <array>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-
-#include <array>
 #include <stdexcept>
 
 namespace velnor::accountd {

@@ -2,9 +2,8 @@
 
 #include "crypto/Random.h"
 
-#include <sodium.h>
-
 #include <algorithm>
+#include <sodium.h>
 #include <stdexcept>
 
 namespace velnor::accountd {

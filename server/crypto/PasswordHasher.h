@@ -15,8 +15,7 @@ public:
     static constexpr unsigned long long kMinOpsLimit = 2;
     static constexpr std::size_t kMinMemLimit = 19u * 1024 * 1024;
 
-    PasswordHasher(unsigned long long opsLimit = kMinOpsLimit,
-                   std::size_t memLimit = kMinMemLimit);
+    PasswordHasher(unsigned long long opsLimit = kMinOpsLimit, std::size_t memLimit = kMinMemLimit);
 
     std::string hash(std::string_view password) const;
     bool verify(std::string_view storedHash, std::string_view password) const;

@@ -20,6 +20,8 @@ std::string randomDigits(std::size_t count) {
     return out;
 }
 
-std::string randomId() { return toHex(randomBytes(16)); }
+std::string randomId() {
+    return toHex(randomBytes(16));
+}
 
 } // namespace velnor::accountd

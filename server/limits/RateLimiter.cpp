@@ -12,8 +12,8 @@ constexpr std::size_t kPruneThreshold = 10000;
 } // namespace
 
 RateLimiter::RateLimiter(const Clock& clock, int burst, int perMinute)
-    : m_clock(clock), m_burst(std::max(burst, 1)),
-      m_tokensPerMs(std::max(perMinute, 1) / 60000.0) {}
+    : m_clock(clock), m_burst(std::max(burst, 1)), m_tokensPerMs(std::max(perMinute, 1) / 60000.0) {
+}
 
 int RateLimiter::acquire(const std::string& key) {
     const std::int64_t now = m_clock.nowMs();

@@ -1,13 +1,11 @@
 #include "mail/DirMailer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <iostream>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
 
 namespace velnor::accountd {
 
@@ -17,8 +15,7 @@ DirMailer::DirMailer(std::filesystem::path folder) : m_folder(std::move(folder))
 
 void DirMailer::send(const MailMessage& message) {
     using namespace std::chrono;
-    const auto sentAt =
-        duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    const auto sentAt = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     nlohmann::ordered_json body = {{"to", message.to},
                                    {"purpose", message.purpose},
                                    {"code", message.code ? nlohmann::ordered_json(*message.code)
@@ -37,9 +34,8 @@ void DirMailer::send(const MailMessage& message) {
     const auto tempPath = m_folder / (std::string(".") + name + ".tmp");
 
     const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const bool ok = fd >= 0 &&
-                    ::write(fd, content.data(), content.size()) ==
-                        static_cast<ssize_t>(content.size());
+    const bool ok = fd >= 0 && ::write(fd, content.data(), content.size()) ==
+                                   static_cast<ssize_t>(content.size());
     if (fd >= 0)
         ::close(fd);
     std::error_code error;
@@ -47,8 +43,8 @@ void DirMailer::send(const MailMessage& message) {
         std::filesystem::rename(tempPath, finalPath, error);
     if (!ok || error) {
         std::filesystem::remove(tempPath, error);
-        std::cerr << "mail: could not write a " << message.purpose << " message into "
-                  << m_folder << "\n";
+        std::cerr << "mail: could not write a " << message.purpose << " message into " << m_folder
+                  << "\n";
     }
 }
 

@@ -28,7 +28,8 @@ std::unique_ptr<Mailer> makeMailer(const std::string& spec, const std::string& f
         if (host.size() > 2 && host.front() == '[' && host.back() == ']')
             host = host.substr(1, host.size() - 2);
         if (host.empty() || port <= 0 || port > 65535)
-            throw std::invalid_argument("--mail smtp:// needs HOST:PORT, for example smtp://127.0.0.1:25");
+            throw std::invalid_argument(
+                "--mail smtp:// needs HOST:PORT, for example smtp://127.0.0.1:25");
         return std::make_unique<SmtpMailer>(host, port, from);
     }
     throw std::invalid_argument("--mail must be log, dir:PATH or smtp://HOST:PORT");

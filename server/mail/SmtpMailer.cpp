@@ -1,14 +1,13 @@
 #include "mail/SmtpMailer.h"
 
-#include <netdb.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <ctime>
 #include <iostream>
+#include <netdb.h>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 namespace velnor::accountd {
 
@@ -114,8 +113,7 @@ std::string dotStuffed(const std::string& text) {
 } // namespace
 
 SmtpMailer::SmtpMailer(std::string host, int port, std::string from)
-    : m_host(std::move(host)), m_port(port), m_from(std::move(from)),
-      m_worker([this] { run(); }) {}
+    : m_host(std::move(host)), m_port(port), m_from(std::move(from)), m_worker([this] { run(); }) {}
 
 SmtpMailer::~SmtpMailer() {
     {
@@ -154,8 +152,7 @@ void SmtpMailer::run() {
         try {
             deliver(next);
         } catch (const std::exception& e) {
-            std::cerr << "mail: " << next.purpose << " message not delivered: " << e.what()
-                      << "\n";
+            std::cerr << "mail: " << next.purpose << " message not delivered: " << e.what() << "\n";
         }
     }
 }
@@ -167,8 +164,8 @@ void SmtpMailer::deliver(const MailMessage& message) {
     smtp.command("MAIL FROM:<" + m_from + ">", '2');
     smtp.command("RCPT TO:<" + message.to + ">", '2');
     smtp.command("DATA", '3');
-    smtp.write("From: Velnor <" + m_from + ">\r\nTo: <" + message.to + ">\r\nSubject: " +
-               message.subject() + "\r\nDate: " + rfc5322Date() +
+    smtp.write("From: Velnor <" + m_from + ">\r\nTo: <" + message.to +
+               ">\r\nSubject: " + message.subject() + "\r\nDate: " + rfc5322Date() +
                "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" +
                dotStuffed(message.text()));
     smtp.command(".", '2');

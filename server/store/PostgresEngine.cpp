@@ -13,7 +13,8 @@ public:
             throw StoreError("cannot connect to PostgreSQL: " + message);
         }
         // Keep notices (e.g. "relation already exists, skipping") out of the log.
-        PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            m_conn, [](void*, const char*) {}, nullptr);
     }
     ~PostgresConnection() override { PQfinish(m_conn); }
 
@@ -32,8 +33,8 @@ public:
             values.push_back(t.c_str());
             lengths.push_back(static_cast<int>(t.size()));
         }
-        PGresult* res = PQexecParams(m_conn, sql.c_str(), static_cast<int>(values.size()),
-                                     nullptr, values.data(), lengths.data(), nullptr, 0);
+        PGresult* res = PQexecParams(m_conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                     values.data(), lengths.data(), nullptr, 0);
         return collect(res);
     }
 
@@ -60,8 +61,7 @@ private:
     SqlResult collect(PGresult* res) {
         const auto status = PQresultStatus(res);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            const std::string message =
-                res ? PQresultErrorMessage(res) : PQerrorMessage(m_conn);
+            const std::string message = res ? PQresultErrorMessage(res) : PQerrorMessage(m_conn);
             PQclear(res);
             throw StoreError("PostgreSQL: " + message);
         }

@@ -1,8 +1,7 @@
 #include "store/SqliteEngine.h"
 
-#include <sqlite3.h>
-
 #include <filesystem>
+#include <sqlite3.h>
 #include <unordered_map>
 
 namespace velnor::accountd {

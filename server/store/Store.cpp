@@ -13,7 +13,9 @@ std::int64_t toInt(const std::optional<std::string>& value) {
     return value ? std::stoll(*value) : 0;
 }
 
-std::string toText(const std::optional<std::string>& value) { return value.value_or(""); }
+std::string toText(const std::optional<std::string>& value) {
+    return value.value_or("");
+}
 
 constexpr const char* kAccountColumns = "id, email, password_hash, verified, created_at";
 
@@ -33,7 +35,9 @@ DeviceSession sessionFrom(const std::vector<std::optional<std::string>>& row) {
 
 } // namespace
 
-Store::Store(std::unique_ptr<SqlEngine> engine) : m_engine(std::move(engine)) { migrate(); }
+Store::Store(std::unique_ptr<SqlEngine> engine) : m_engine(std::move(engine)) {
+    migrate();
+}
 
 SqlResult Store::run(const std::string& sql, const std::vector<SqlParam>& params) {
     SqlResult result;
@@ -91,16 +95,15 @@ bool Store::insertAccount(const Account& a) {
 }
 
 std::optional<Account> Store::accountByEmail(const std::string& email) {
-    auto r = run(std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE email = $1",
-                 {email});
+    auto r =
+        run(std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE email = $1", {email});
     if (r.rows.empty())
         return std::nullopt;
     return accountFrom(r.rows.front());
 }
 
 std::optional<Account> Store::accountById(const std::string& id) {
-    auto r =
-        run(std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE id = $1", {id});
+    auto r = run(std::string("SELECT ") + kAccountColumns + " FROM accounts WHERE id = $1", {id});
     if (r.rows.empty())
         return std::nullopt;
     return accountFrom(r.rows.front());
@@ -162,8 +165,7 @@ bool Store::consumeCode(const std::string& accountId, const std::string& purpose
                .affected == 1;
 }
 
-void Store::recordAddressEvent(const std::string& email, const std::string& kind,
-                               std::int64_t at) {
+void Store::recordAddressEvent(const std::string& email, const std::string& kind, std::int64_t at) {
     run("INSERT INTO address_events (email, kind, at) VALUES ($1, $2, $3)", {email, kind, at});
 }
 
@@ -179,22 +181,22 @@ void Store::insertSession(const DeviceSession& s, const std::string& refreshHash
     run("INSERT INTO sessions (id, account_id, refresh_hash, device_id, device_name, "
         "device_type, device_os_version, app_version, city, country, created_at, last_used_at) "
         "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
-        {s.id, s.accountId, refreshHash, s.deviceId, s.deviceName, s.deviceType,
-         s.deviceOsVersion, s.appVersion, s.city, s.country, s.createdAt, s.lastUsedAt});
+        {s.id, s.accountId, refreshHash, s.deviceId, s.deviceName, s.deviceType, s.deviceOsVersion,
+         s.appVersion, s.city, s.country, s.createdAt, s.lastUsedAt});
 }
 
 std::optional<DeviceSession> Store::sessionByRefreshHash(const std::string& refreshHash) {
-    auto r = run(std::string("SELECT ") + kSessionColumns +
-                     " FROM sessions WHERE refresh_hash = $1",
-                 {refreshHash});
+    auto r =
+        run(std::string("SELECT ") + kSessionColumns + " FROM sessions WHERE refresh_hash = $1",
+            {refreshHash});
     if (r.rows.empty())
         return std::nullopt;
     return sessionFrom(r.rows.front());
 }
 
 std::optional<DeviceSession> Store::sessionById(const std::string& sessionId) {
-    auto r = run(std::string("SELECT ") + kSessionColumns + " FROM sessions WHERE id = $1",
-                 {sessionId});
+    auto r =
+        run(std::string("SELECT ") + kSessionColumns + " FROM sessions WHERE id = $1", {sessionId});
     if (r.rows.empty())
         return std::nullopt;
     return sessionFrom(r.rows.front());
@@ -244,8 +246,7 @@ std::optional<CloudVault> Store::vaultOf(const std::string& accountId) {
     if (r.rows.empty())
         return std::nullopt;
     auto& row = r.rows.front();
-    return CloudVault{toText(row[0]), toText(row[1]), toInt(row[2]), toInt(row[3]),
-                      toInt(row[4])};
+    return CloudVault{toText(row[0]), toText(row[1]), toInt(row[2]), toInt(row[3]), toInt(row[4])};
 }
 
 bool Store::deleteVault(const std::string& accountId) {

@@ -79,8 +79,8 @@ public:
     // Uses up one attempt of the live code and returns its hash, or nothing when
     // there is no live code (none, expired, or out of attempts).
     std::optional<std::string> takeCodeAttempt(const std::string& accountId,
-                                                const std::string& purpose, int maxAttempts,
-                                                std::int64_t now);
+                                               const std::string& purpose, int maxAttempts,
+                                               std::int64_t now);
     // Deletes the code if it is still the one with `codeHash`; false if another
     // request used or replaced it first.
     bool consumeCode(const std::string& accountId, const std::string& purpose,

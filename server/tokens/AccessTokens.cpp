@@ -10,8 +10,8 @@ AccessTokens::AccessTokens(std::string secret, const Clock& clock, std::int64_t 
 std::string AccessTokens::issue(const std::string& accountId, const std::string& email,
                                 const std::string& sessionId) const {
     const std::int64_t now = m_clock.nowSeconds();
-    nlohmann::json claims = {{"iss", kIssuer}, {"sub", accountId}, {"email", email},
-                             {"sid", sessionId}, {"iat", now},     {"exp", now + m_ttlSeconds}};
+    nlohmann::json claims = {{"iss", kIssuer},   {"sub", accountId}, {"email", email},
+                             {"sid", sessionId}, {"iat", now},       {"exp", now + m_ttlSeconds}};
     return signHs256(claims, m_secret);
 }
 
@@ -25,8 +25,8 @@ AccessTokens::Check AccessTokens::check(const std::string& token) const {
         return it != claims->end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
     };
     const auto exp = claims->find("exp");
-    if (!text("sub") || !text("sid") || !text("email") || !text("iss") ||
-        *text("iss") != kIssuer || exp == claims->end() || !exp->is_number_integer())
+    if (!text("sub") || !text("sid") || !text("email") || !text("iss") || *text("iss") != kIssuer ||
+        exp == claims->end() || !exp->is_number_integer())
         return result;
 
     result.claims = {*text("sub"), *text("email"), *text("sid"), exp->get<std::int64_t>()};

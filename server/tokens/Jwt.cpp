@@ -19,7 +19,8 @@ std::optional<nlohmann::json> verifyHs256(std::string_view token, std::string_vi
     if (firstDot == std::string_view::npos)
         return std::nullopt;
     const auto secondDot = token.find('.', firstDot + 1);
-    if (secondDot == std::string_view::npos || token.find('.', secondDot + 1) != std::string_view::npos)
+    if (secondDot == std::string_view::npos ||
+        token.find('.', secondDot + 1) != std::string_view::npos)
         return std::nullopt;
 
     const std::string_view signingInput = token.substr(0, secondDot);

@@ -12,6 +12,8 @@ IssuedRefreshToken issueRefreshToken() {
     return issued;
 }
 
-std::string refreshTokenHash(std::string_view token) { return toHex(sha256(token)); }
+std::string refreshTokenHash(std::string_view token) {
+    return toHex(sha256(token));
+}
 
 } // namespace velnor::accountd

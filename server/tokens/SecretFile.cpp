@@ -2,17 +2,16 @@
 
 #include "crypto/Random.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velnor::accountd {
 
@@ -35,9 +34,9 @@ bool createSecret(const std::string& path) {
         throw fileError("Cannot create the token secret file", path);
     }
     const std::string secret = randomBytes(kSecretBytes);
-    const bool written = ::write(fd, secret.data(), secret.size()) ==
-                             static_cast<ssize_t>(secret.size()) &&
-                         ::fsync(fd) == 0;
+    const bool written =
+        ::write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size()) &&
+        ::fsync(fd) == 0;
     ::close(fd);
     if (!written)
         throw fileError("Cannot write the token secret file", path);

@@ -1,7 +1,6 @@
 // Sign-up, e-mail verification, login and password reset through the real
 // server, on every storage engine.
 #include "ServerHarness.h"
-
 #include "crypto/Digest.h"
 
 #include <regex>
@@ -55,7 +54,8 @@ TEST_P(AuthFlowTest, SignUpVerifyAndLogInWithCaseInsensitiveEmail) {
     EXPECT_GE(verified.body["refresh_token"].get<std::string>().size(), 43u);
 
     // The code was single use.
-    EXPECT_EQ(server->post("/auth/verify", {{"email", email}, {"code", *mails[0].code}}).status, 400);
+    EXPECT_EQ(server->post("/auth/verify", {{"email", email}, {"code", *mails[0].code}}).status,
+              400);
 
     const Reply login = server->post("/auth/login", credentials(mixedCase, "Secret123!"));
     ASSERT_EQ(login.status, 200) << login.body.dump();
@@ -80,7 +80,8 @@ TEST_P(AuthFlowTest, SignUpForAVerifiedAddressAnswersAlikeAndOnlyNotifiesTheOwne
     server->signUp(email, "Original1!");
 
     const Reply again = server->post("/auth/signup", credentials(email, "Attacker1!"));
-    const Reply fresh = server->post("/auth/signup", credentials(uniqueEmail("dave"), "Secret123!"));
+    const Reply fresh =
+        server->post("/auth/signup", credentials(uniqueEmail("dave"), "Secret123!"));
     EXPECT_EQ(again.status, 200);
     EXPECT_EQ(again.body, fresh.body);
 
@@ -101,7 +102,8 @@ TEST_P(AuthFlowTest, SignUpAgainBeforeVerifyingReplacesCodeAndPassword) {
     const std::string secondCode = server->mailer.lastCode(email, "verify");
 
     if (firstCode != secondCode) {
-        EXPECT_EQ(server->post("/auth/verify", {{"email", email}, {"code", firstCode}}).status, 400);
+        EXPECT_EQ(server->post("/auth/verify", {{"email", email}, {"code", firstCode}}).status,
+                  400);
     }
     EXPECT_EQ(server->post("/auth/verify", {{"email", email}, {"code", secondCode}}).status, 200);
     EXPECT_EQ(server->post("/auth/login", credentials(email, "Second123!")).status, 200);
@@ -159,11 +161,13 @@ TEST_P(AuthFlowTest, ForgotPasswordAnswersAlikeWhetherOrNotTheAccountExists) {
     EXPECT_EQ(missing.status, known.status);
     EXPECT_EQ(missing.body, known.body);
     EXPECT_TRUE(server->mailer.to(unknown).empty());
-    EXPECT_EQ(server->post("/auth/reset-password",
-                           {{"email", unknown}, {"code", "123456"}, {"new_password", "After1234!"}})
+    EXPECT_EQ(server
+                  ->post("/auth/reset-password",
+                         {{"email", unknown}, {"code", "123456"}, {"new_password", "After1234!"}})
                   .body,
-              server->post("/auth/reset-password",
-                           {{"email", email}, {"code", "abcdef"}, {"new_password", "After1234!"}})
+              server
+                  ->post("/auth/reset-password",
+                         {{"email", email}, {"code", "abcdef"}, {"new_password", "After1234!"}})
                   .body);
 }
 
@@ -193,8 +197,8 @@ TEST_P(AuthFlowTest, AddressesWithSqlAndPatternCharactersAreKeptApart) {
     // Quotes and comment markers must reach the database as data; % and _ must
     // not act as patterns that let one address match another.
     const std::vector<std::string> addresses = {
-        "o'brien" + uniqueEmail(""),   "x\";drop-table--" + uniqueEmail(""),
-        "a%b" + uniqueEmail("-"),       "a_b" + uniqueEmail("-"),
+        "o'brien" + uniqueEmail(""),     "x\";drop-table--" + uniqueEmail(""),
+        "a%b" + uniqueEmail("-"),        "a_b" + uniqueEmail("-"),
         "back\\slash" + uniqueEmail(""), "semi;colon" + uniqueEmail(""),
     };
     for (const auto& email : addresses) {

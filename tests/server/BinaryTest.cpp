@@ -2,23 +2,21 @@
 // folder, secret file, request log and signals.
 #include "crypto/Random.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
-
-#include <fcntl.h>
 #include <poll.h>
+#include <regex>
 #include <signal.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <regex>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -101,9 +99,8 @@ private:
 class BinaryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        scratch = fs::temp_directory_path() /
-                  ("velnor-accountd-bin-" + std::to_string(::getpid()) + "-" +
-                   velnor::accountd::randomId().substr(0, 8));
+        scratch = fs::temp_directory_path() / ("velnor-accountd-bin-" + std::to_string(::getpid()) +
+                                               "-" + velnor::accountd::randomId().substr(0, 8));
         fs::create_directories(scratch);
     }
     void TearDown() override { fs::remove_all(scratch); }
@@ -128,8 +125,8 @@ TEST_F(BinaryTest, ServesOnAnEphemeralPortMailsCodesToAFolderAndStopsOnSigterm) 
 
     const std::string line = server.readStdout(std::chrono::seconds(20), true);
     std::smatch match;
-    ASSERT_TRUE(std::regex_match(line, match,
-                                 std::regex("velnor-accountd listening on http://127\\.0\\.0\\.1:([0-9]+)\n")))
+    ASSERT_TRUE(std::regex_match(
+        line, match, std::regex("velnor-accountd listening on http://127\\.0\\.0\\.1:([0-9]+)\n")))
         << line;
     const int port = std::stoi(match[1]);
     ASSERT_GT(port, 0);
@@ -141,9 +138,9 @@ TEST_F(BinaryTest, ServesOnAnEphemeralPortMailsCodesToAFolderAndStopsOnSigterm) 
 
     httplib::Client client("127.0.0.1", port);
     const std::string password = "Pass-word-9!";
-    auto signup = client.Post("/auth/signup",
-                              R"({"email":"Zoe@Example.com","password":")" + password + "\"}",
-                              "application/json");
+    auto signup =
+        client.Post("/auth/signup", R"({"email":"Zoe@Example.com","password":")" + password + "\"}",
+                    "application/json");
     ASSERT_TRUE(signup);
     EXPECT_EQ(signup->status, 200);
 
@@ -157,9 +154,9 @@ TEST_F(BinaryTest, ServesOnAnEphemeralPortMailsCodesToAFolderAndStopsOnSigterm) 
     const std::string code = message["code"];
     EXPECT_EQ(code.size(), 6u);
 
-    auto verify = client.Post("/auth/verify",
-                              R"({"email":"zoe@example.com","code":")" + code + "\"}",
-                              "application/json");
+    auto verify =
+        client.Post("/auth/verify", R"({"email":"zoe@example.com","code":")" + code + "\"}",
+                    "application/json");
     ASSERT_TRUE(verify);
     ASSERT_EQ(verify->status, 200);
     const auto tokens = nlohmann::json::parse(verify->body);
@@ -172,8 +169,8 @@ TEST_F(BinaryTest, ServesOnAnEphemeralPortMailsCodesToAFolderAndStopsOnSigterm) 
     const std::string log = readFile(scratch / "stderr.log");
     EXPECT_NE(log.find("POST /auth/signup 200"), std::string::npos) << log;
     EXPECT_NE(log.find("POST /auth/verify 200"), std::string::npos) << log;
-    for (const std::string& secretText :
-         {password, code, tokens["token"].get<std::string>(), tokens["refresh_token"].get<std::string>()})
+    for (const std::string& secretText : {password, code, tokens["token"].get<std::string>(),
+                                          tokens["refresh_token"].get<std::string>()})
         EXPECT_EQ(log.find(secretText), std::string::npos) << "secret in the log: " << secretText;
 }
 
@@ -181,8 +178,8 @@ TEST_F(BinaryTest, ServesHttpsWithTheGivenCertificate) {
     const fs::path cert = scratch / "cert.pem", key = scratch / "key.pem";
     const std::string make =
         "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
-        "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " + key.string() +
-        " -out " + cert.string() + " >/dev/null 2>&1";
+        "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
+        key.string() + " -out " + cert.string() + " >/dev/null 2>&1";
     if (std::system(make.c_str()) != 0)
         GTEST_SKIP() << "the openssl command is not available to make a test certificate";
 
@@ -193,8 +190,8 @@ TEST_F(BinaryTest, ServesHttpsWithTheGivenCertificate) {
                          scratch / "stderr.log");
     const std::string line = server.readStdout(std::chrono::seconds(20), true);
     std::smatch match;
-    ASSERT_TRUE(std::regex_match(line, match,
-                                 std::regex("velnor-accountd listening on https://127\\.0\\.0\\.1:([0-9]+)\n")))
+    ASSERT_TRUE(std::regex_match(
+        line, match, std::regex("velnor-accountd listening on https://127\\.0\\.0\\.1:([0-9]+)\n")))
         << line;
 
     httplib::SSLClient client("127.0.0.1", std::stoi(match[1]));

@@ -6,7 +6,9 @@ using namespace velnor::accountd;
 
 namespace {
 
-CommandLine parse(std::vector<std::string> args) { return parseCommandLine(args, "/data"); }
+CommandLine parse(std::vector<std::string> args) {
+    return parseCommandLine(args, "/data");
+}
 
 TEST(CommandLine, DefaultsLiveInTheDataFolder) {
     const CommandLine options = parse({});
@@ -21,11 +23,31 @@ TEST(CommandLine, DefaultsLiveInTheDataFolder) {
 }
 
 TEST(CommandLine, ReadsEveryFlag) {
-    const CommandLine options =
-        parse({"--listen", "[::1]:0", "--database", "postgresql://u@h/db", "--mail", "dir:/m",
-               "--mail-from", "a@b.co", "--jwt-secret-file", "/s", "--tls-cert", "/c", "--tls-key",
-               "/k", "--access-token-ttl", "5", "--auth-burst", "50", "--auth-per-minute", "60",
-               "--codes-per-hour", "9", "--threads", "64", "--trust-forwarded-for"});
+    const CommandLine options = parse({"--listen",
+                                       "[::1]:0",
+                                       "--database",
+                                       "postgresql://u@h/db",
+                                       "--mail",
+                                       "dir:/m",
+                                       "--mail-from",
+                                       "a@b.co",
+                                       "--jwt-secret-file",
+                                       "/s",
+                                       "--tls-cert",
+                                       "/c",
+                                       "--tls-key",
+                                       "/k",
+                                       "--access-token-ttl",
+                                       "5",
+                                       "--auth-burst",
+                                       "50",
+                                       "--auth-per-minute",
+                                       "60",
+                                       "--codes-per-hour",
+                                       "9",
+                                       "--threads",
+                                       "64",
+                                       "--trust-forwarded-for"});
     EXPECT_EQ(options.listenHost, "::1");
     EXPECT_EQ(options.listenPort, 0);
     EXPECT_EQ(options.databaseUrl, "postgresql://u@h/db");
@@ -44,9 +66,9 @@ TEST(CommandLine, ReadsEveryFlag) {
 
 TEST(CommandLine, RefusesWhatItCannotServe) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--listen", "8787"},        {"--listen", "host:99999"}, {"--listen", "host:12x"},
-        {"--listen"},                {"--auth-burst", "0"},      {"--access-token-ttl", "-1"},
-        {"--tls-cert", "/c"},        {"--bogus"},                {"--mail", "pigeon"},
+        {"--listen", "8787"},  {"--listen", "host:99999"},   {"--listen", "host:12x"}, {"--listen"},
+        {"--auth-burst", "0"}, {"--access-token-ttl", "-1"}, {"--tls-cert", "/c"},     {"--bogus"},
+        {"--mail", "pigeon"},
     };
     for (const auto& args : bad)
         EXPECT_THROW(parse(args), UsageError) << ::testing::PrintToString(args);

@@ -23,13 +23,15 @@ TEST_P(RequestLimitsTest, MalformedBodiesAre400AndOversizedOnes413) {
         {"/auth/login", R"({"email": 42, "password": "Secret123!"})", 400},
         {"/auth/login", R"({"email": "a@b.co"})", 400},
         {"/auth/login", R"({"email": "no-at-sign", "password": "Secret123!"})", 400},
-        {"/auth/login", R"({"email": "a@b.co", "password": "Secret123!", "device_info": "x"})", 400},
+        {"/auth/login", R"({"email": "a@b.co", "password": "Secret123!", "device_info": "x"})",
+         400},
         {"/auth/signup", R"({"email": "a@b.co", "password": "short"})", 400},
         {"/auth/signup", R"({"email": "a b@c.co", "password": "Secret123!"})", 400},
         {"/auth/verify", R"({"email": "a@b.co", "code": 123456})", 400},
         {"/auth/reset-password", R"({"email": "a@b.co", "code": "123456"})", 400},
         {"/auth/refresh", R"({"refresh_token": null})", 400},
-        {"/auth/forgot-password", "{\"email\": \"" + std::string(100 * 1024, 'a') + "@b.co\"}", 413},
+        {"/auth/forgot-password", "{\"email\": \"" + std::string(100 * 1024, 'a') + "@b.co\"}",
+         413},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + c.body.substr(0, 80));

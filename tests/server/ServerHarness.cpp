@@ -2,10 +2,9 @@
 
 #include "crypto/Random.h"
 
-#include <libpq-fe.h>
-
 #include <chrono>
 #include <cstdlib>
+#include <libpq-fe.h>
 #include <unistd.h>
 
 namespace velnor::accountd::testing {
@@ -76,14 +75,14 @@ private:
         if (!cluster || !*cluster)
             return;
         m_clusterUrl = cluster;
-        m_name = "velnor_accountd_test_" + std::to_string(::getpid()) + "_" + randomId().substr(0, 8);
+        m_name =
+            "velnor_accountd_test_" + std::to_string(::getpid()) + "_" + randomId().substr(0, 8);
         runOnCluster(m_clusterUrl, "CREATE DATABASE " + m_name);
         // Swap the database part of postgresql://user@host:port/db[?params].
         const auto schemeEnd = m_clusterUrl.find("://") + 3;
         const auto slash = m_clusterUrl.find('/', schemeEnd);
         const auto query = m_clusterUrl.find('?', schemeEnd);
-        const std::string base =
-            m_clusterUrl.substr(0, slash != std::string::npos ? slash : query);
+        const std::string base = m_clusterUrl.substr(0, slash != std::string::npos ? slash : query);
         const std::string params = query != std::string::npos ? m_clusterUrl.substr(query) : "";
         m_url = base + "/" + m_name + params;
     }
@@ -106,7 +105,8 @@ Reply toReply(const httplib::Result& result) {
     EXPECT_FALSE(reply.body.is_discarded()) << "not JSON: " << result->body.substr(0, 200);
     if (reply.status >= 400) {
         EXPECT_TRUE(reply.body.is_object() && reply.body.contains("error") &&
-                    reply.body["error"].is_string() && !reply.body["error"].get<std::string>().empty())
+                    reply.body["error"].is_string() &&
+                    !reply.body["error"].get<std::string>().empty())
             << "refusal without an error text: " << result->body.substr(0, 200);
     }
     return reply;
@@ -120,7 +120,9 @@ httplib::Headers authHeaders(const std::string& token) {
 
 } // namespace
 
-std::vector<std::string> engines() { return {"sqlite", "postgresql"}; }
+std::vector<std::string> engines() {
+    return {"sqlite", "postgresql"};
+}
 
 std::string databaseUrl(const std::string& engine, const std::filesystem::path& scratch) {
     if (engine == "sqlite")
@@ -196,9 +198,9 @@ Reply RunningServer::del(const std::string& path, const std::string& token) {
 
 SignedIn RunningServer::signUp(const std::string& email, const std::string& password,
                                const std::string& deviceName) {
-    const Reply signup = post("/auth/signup", {{"email", email},
-                                               {"password", password},
-                                               {"device_info", deviceInfo(deviceName)}});
+    const Reply signup =
+        post("/auth/signup",
+             {{"email", email}, {"password", password}, {"device_info", deviceInfo(deviceName)}});
     EXPECT_EQ(signup.status, 200) << signup.body.dump();
     const Reply verified = post("/auth/verify", {{"email", email},
                                                  {"code", mailer.lastCode(email, "verify")},
@@ -212,21 +214,21 @@ SignedIn RunningServer::signUp(const std::string& email, const std::string& pass
 
 SignedIn RunningServer::login(const std::string& email, const std::string& password,
                               const std::string& deviceName) {
-    const Reply reply = post("/auth/login", {{"email", email},
-                                             {"password", password},
-                                             {"device_info", deviceInfo(deviceName)}});
+    const Reply reply =
+        post("/auth/login",
+             {{"email", email}, {"password", password}, {"device_info", deviceInfo(deviceName)}});
     EXPECT_EQ(reply.status, 200) << reply.body.dump();
     if (reply.status != 200)
         return {};
-    return {reply.body.at("token"), reply.body.at("refresh_token"),
-            reply.body.at("user").at("id")};
+    return {reply.body.at("token"), reply.body.at("refresh_token"), reply.body.at("user").at("id")};
 }
 
 void ServerTest::SetUp() {
     if (GetParam() == "postgresql" && !std::getenv("VELNOR_TEST_POSTGRES_URL"))
         GTEST_SKIP() << "VELNOR_TEST_POSTGRES_URL is not set (scripts/test.sh sets it)";
-    scratch = std::filesystem::temp_directory_path() /
-              ("velnor-accountd-test-" + std::to_string(::getpid()) + "-" + randomId().substr(0, 8));
+    scratch =
+        std::filesystem::temp_directory_path() /
+        ("velnor-accountd-test-" + std::to_string(::getpid()) + "-" + randomId().substr(0, 8));
     std::filesystem::create_directories(scratch);
     server = std::make_unique<RunningServer>(databaseUrl(GetParam(), scratch));
 }

@@ -6,11 +6,10 @@
 #include "mail/Mailer.h"
 #include "store/Store.h"
 
-#include <gtest/gtest.h>
-#include <httplib.h>
-
 #include <atomic>
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <httplib.h>
 #include <memory>
 #include <mutex>
 #include <optional>

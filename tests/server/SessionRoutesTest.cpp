@@ -59,8 +59,9 @@ TEST_P(SessionRoutesTest, RevokingADeviceLocksItOutAtOnce) {
     EXPECT_EQ(server->del("/auth/sessions/" + phoneId, laptop.token).status, 200);
     // The phone's access token has not expired, yet it no longer works.
     EXPECT_EQ(server->get("/sync/download", phone.token).status, 401);
-    EXPECT_EQ(server->post("/auth/validate-and-refresh", {{"refresh_token", phone.refreshToken}}).status,
-              401);
+    EXPECT_EQ(
+        server->post("/auth/validate-and-refresh", {{"refresh_token", phone.refreshToken}}).status,
+        401);
     EXPECT_EQ(server->del("/auth/sessions/" + phoneId, laptop.token).status, 404);
     EXPECT_EQ(server->get("/auth/sessions", laptop.token).body.size(), 1u);
 }
@@ -74,7 +75,8 @@ TEST_P(SessionRoutesTest, RevokeAllEndsEverySessionIncludingTheCallers) {
     EXPECT_EQ(server->del("/auth/sessions", laptop.token).status, 200);
     for (const SignedIn* who : {&laptop, &phone}) {
         EXPECT_EQ(server->get("/auth/sessions", who->token).status, 401);
-        EXPECT_EQ(server->post("/auth/refresh", {{"refresh_token", who->refreshToken}}).status, 401);
+        EXPECT_EQ(server->post("/auth/refresh", {{"refresh_token", who->refreshToken}}).status,
+                  401);
     }
     EXPECT_EQ(server->get("/auth/sessions", stranger.token).status, 200);
 }
@@ -82,15 +84,18 @@ TEST_P(SessionRoutesTest, RevokeAllEndsEverySessionIncludingTheCallers) {
 TEST_P(SessionRoutesTest, DeletingTheAccountRemovesSessionsAndCloudVault) {
     const std::string email = uniqueEmail("leaver");
     const SignedIn user = server->signUp(email);
-    ASSERT_EQ(server->post("/sync/upload", {{"encryptedData", "ZGF0YQ=="}, {"salt", "c2FsdA=="}, {"version", 1}},
-                           user.token)
+    ASSERT_EQ(server
+                  ->post("/sync/upload",
+                         {{"encryptedData", "ZGF0YQ=="}, {"salt", "c2FsdA=="}, {"version", 1}},
+                         user.token)
                   .status,
               200);
 
     EXPECT_EQ(server->del("/auth/delete-account", user.token).status, 200);
     EXPECT_EQ(server->get("/sync/download", user.token).status, 401);
     EXPECT_EQ(server->post("/auth/refresh", {{"refresh_token", user.refreshToken}}).status, 401);
-    EXPECT_EQ(server->post("/auth/login", {{"email", email}, {"password", "Secret123!"}}).status, 401);
+    EXPECT_EQ(server->post("/auth/login", {{"email", email}, {"password", "Secret123!"}}).status,
+              401);
 
     // The address is free again, and the new account starts without a vault.
     const SignedIn again = server->signUp(email);
@@ -100,9 +105,12 @@ TEST_P(SessionRoutesTest, DeletingTheAccountRemovesSessionsAndCloudVault) {
 
 TEST_P(SessionRoutesTest, EveryAuthenticatedRouteRefusesAMissingToken) {
     const std::vector<std::pair<std::string, std::string>> routes = {
-        {"GET", "/auth/sessions"},        {"DELETE", "/auth/sessions"},
-        {"DELETE", "/auth/sessions/abc"}, {"DELETE", "/auth/delete-account"},
-        {"GET", "/sync/download"},        {"POST", "/sync/upload"},
+        {"GET", "/auth/sessions"},
+        {"DELETE", "/auth/sessions"},
+        {"DELETE", "/auth/sessions/abc"},
+        {"DELETE", "/auth/delete-account"},
+        {"GET", "/sync/download"},
+        {"POST", "/sync/upload"},
         {"DELETE", "/sync/forgot-master-password"},
     };
     for (const auto& [method, path] : routes) {

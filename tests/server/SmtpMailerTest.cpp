@@ -1,15 +1,13 @@
 // Mail through a relay: a scripted SMTP peer on loopback stands in for the MTA.
 #include "mail/SmtpMailer.h"
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace velnor::accountd;
 
@@ -98,7 +96,8 @@ TEST(SmtpMailer, HandsTheCodeToTheRelay) {
 
     EXPECT_NE(relay.transcript.find("MAIL FROM:<accounts@velnor.test>\r\n"), std::string::npos);
     EXPECT_NE(relay.transcript.find("RCPT TO:<user@example.com>\r\n"), std::string::npos);
-    EXPECT_NE(relay.transcript.find("Subject: Your Velnor verification code\r\n"), std::string::npos);
+    EXPECT_NE(relay.transcript.find("Subject: Your Velnor verification code\r\n"),
+              std::string::npos);
     EXPECT_NE(relay.transcript.find("123456"), std::string::npos);
     EXPECT_NE(relay.transcript.find("\r\n.\r\nQUIT\r\n"), std::string::npos);
 }

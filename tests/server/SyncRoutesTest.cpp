@@ -60,7 +60,8 @@ TEST_P(SyncRoutesTest, ConcurrentUploadsLeaveOneWholeVault) {
         writers.emplace_back([&, w] {
             for (int i = 0; i < kUploadsEach; ++i) {
                 const std::string tag = std::to_string(w) + "-" + std::to_string(i);
-                if (server->post("/sync/upload", vault(tag + bulk, "salt-" + tag), user.token).status != 200)
+                if (server->post("/sync/upload", vault(tag + bulk, "salt-" + tag), user.token)
+                        .status != 200)
                     ++failures;
             }
         });
@@ -83,8 +84,9 @@ TEST_P(SyncRoutesTest, AVaultOfSixteenMebibytesFitsAndOneByteMoreDoesNot) {
     const std::string overhead = vault("", "s").dump();
     const std::string fits(16 * 1024 * 1024 - overhead.size(), 'A');
     ASSERT_EQ(server->post("/sync/upload", vault(fits, "s"), user.token).status, 200);
-    EXPECT_EQ(server->get("/sync/download", user.token).body["encryptedData"].get<std::string>().size(),
-              fits.size());
+    EXPECT_EQ(
+        server->get("/sync/download", user.token).body["encryptedData"].get<std::string>().size(),
+        fits.size());
 
     const Reply tooBig = server->post("/sync/upload", vault(fits + "A", "s"), user.token);
     EXPECT_EQ(tooBig.status, 413);

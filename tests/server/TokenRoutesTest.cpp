@@ -1,6 +1,5 @@
 // Access token renewal, expiry and the refresh token's lifetime limits.
 #include "ServerHarness.h"
-
 #include "crypto/Digest.h"
 #include "tokens/Jwt.h"
 
@@ -47,7 +46,8 @@ TEST_P(TokenRoutesTest, RefreshTokenLapsesAfter30IdleDaysAnd90DaysInAll) {
     const SignedIn idle = server->signUp(uniqueEmail("idle"));
     const SignedIn busy = server->signUp(uniqueEmail("busy"));
     const auto renew = [&](const SignedIn& who) {
-        return server->post("/auth/validate-and-refresh", {{"refresh_token", who.refreshToken}}).status;
+        return server->post("/auth/validate-and-refresh", {{"refresh_token", who.refreshToken}})
+            .status;
     };
 
     // Used every 29 days, the busy session lives until day 90, not beyond.

@@ -49,8 +49,9 @@ TEST(AccessTokens, CarryTheClaimsAndExpireAtTheirLifetime) {
 TEST(AccessTokens, RefuseTokensNotSignedWithHs256UnderOurSecret) {
     FixedClock clock;
     const AccessTokens tokens(kSecret, clock, 900);
-    const nlohmann::json claims = {{"iss", AccessTokens::kIssuer}, {"sub", "a"}, {"email", "a@b.co"},
-                                   {"sid", "s"},       {"iat", 1},          {"exp", 4'000'000'000}};
+    const nlohmann::json claims = {
+        {"iss", AccessTokens::kIssuer}, {"sub", "a"}, {"email", "a@b.co"}, {"sid", "s"}, {"iat", 1},
+        {"exp", 4'000'000'000}};
     const std::string body = base64UrlEncode(claims.dump());
     const auto withHeader = [&](const std::string& header, const std::string& key) {
         const std::string input = base64UrlEncode(header) + "." + body;
