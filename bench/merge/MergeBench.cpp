@@ -26,17 +26,28 @@ Json makeVault(bool cloud) {
         const std::string id = std::to_string(1'700'000'000'000LL + i);
         const qint64 updatedAt = 1'700'000'000'000LL + ((cloud && i % 3 == 0) ? 5000 : 0);
         if (i % 5 < 2)
-            hosts.push_back({{"id", id}, {"name", "host " + id}, {"hostname", "10.0.0.1"},
-                             {"port", 22}, {"username", "deploy"}, {"label", "All"},
-                             {"authMethod", "password"}, {"createdAt", 1'700'000'000'000LL},
-                             {"updatedAt", updatedAt}, {"password", "secret"}});
+            hosts.push_back({{"id", id},
+                             {"name", "host " + id},
+                             {"hostname", "10.0.0.1"},
+                             {"port", 22},
+                             {"username", "deploy"},
+                             {"label", "All"},
+                             {"authMethod", "password"},
+                             {"createdAt", 1'700'000'000'000LL},
+                             {"updatedAt", updatedAt},
+                             {"password", "secret"}});
         else if (i % 5 == 2)
-            keys.push_back({{"title", "key " + id}, {"keyType", "Ed25519"},
-                            {"privateKey", std::string(400, 'k')}, {"createdAt", updatedAt},
-                            {"updatedAt", updatedAt}, {"id", id}});
+            keys.push_back({{"title", "key " + id},
+                            {"keyType", "Ed25519"},
+                            {"privateKey", std::string(400, 'k')},
+                            {"createdAt", updatedAt},
+                            {"updatedAt", updatedAt},
+                            {"id", id}});
         else
-            snips.push_back({{"description", "snip"}, {"command", "uptime"},
-                             {"createdAt", updatedAt}, {"id", id}});
+            snips.push_back({{"description", "snip"},
+                             {"command", "uptime"},
+                             {"createdAt", updatedAt},
+                             {"id", id}});
     }
     Json deleted = Json::array();
     for (int i = 0; cloud && i < 300; ++i)

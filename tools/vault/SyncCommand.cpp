@@ -20,8 +20,7 @@ namespace {
 // A password mismatch gets its own exit status so scripts can tell it apart.
 constexpr int kPasswordMismatch = 3;
 
-QCoro::Task<> settle(QCoro::Task<> task, std::exception_ptr* error, bool* done,
-                     QEventLoop* loop) {
+QCoro::Task<> settle(QCoro::Task<> task, std::exception_ptr* error, bool* done, QEventLoop* loop) {
     try {
         co_await std::move(task);
     } catch (...) {
@@ -53,10 +52,11 @@ QString readToken(const QString& path) {
 } // namespace
 
 int runSync(const QStringList& arguments) {
-    const ParsedArguments parsed = parseArguments(
-        arguments,
-        {QStringLiteral("password-file"), QStringLiteral("server"), QStringLiteral("access-token-file")},
-        1);
+    const ParsedArguments parsed =
+        parseArguments(arguments,
+                       {QStringLiteral("password-file"), QStringLiteral("server"),
+                        QStringLiteral("access-token-file")},
+                       1);
     for (const char* required : {"password-file", "server", "access-token-file"}) {
         if (!parsed.has(QLatin1String(required)))
             throw UsageError(QStringLiteral("--%1 is required").arg(QLatin1String(required)));
@@ -82,8 +82,8 @@ int runSync(const QStringList& arguments) {
         throw Failure(QStringLiteral("Cannot create a working folder"));
     VaultService vault(work.path());
     VaultFile::writeAtomically(vault.getVaultFile(), original);
-    if (!vault.unlockVault(QString::fromUtf8(password.view().data(),
-                                             static_cast<qsizetype>(password.size()))))
+    if (!vault.unlockVault(
+            QString::fromUtf8(password.view().data(), static_cast<qsizetype>(password.size()))))
         throw Failure(QStringLiteral("Wrong password or damaged vault file"));
 
     MemoryCredentialStore credentials;

@@ -18,7 +18,9 @@ const QString kUnexpectedError = QStringLiteral("An unexpected error occurred");
 // Account responses are small; anything bigger is not our service talking.
 constexpr qint64 kMaxAccountResponseBytes = 1024 * 1024;
 
-bool is2xx(int status) { return status >= 200 && status < 300; }
+bool is2xx(int status) {
+    return status >= 200 && status < 300;
+}
 
 const Json& requireObject(const Json& body) {
     if (!body.is_object())
@@ -43,7 +45,9 @@ QString requiredText(const Json& object, const char* key) {
     return *value;
 }
 
-std::string utf8(const QString& text) { return text.toStdString(); }
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
 
 // Request bodies are built outside the coroutines: GCC 12 miscompiles JSON
 // initializer lists with literal keys inside a coroutine body.
@@ -60,7 +64,9 @@ Json credentialsBody(const QString& email, const char* secretKey, const QString&
     return body;
 }
 
-Json emailBody(const QString& email) { return Json{{"email", utf8(email)}}; }
+Json emailBody(const QString& email) {
+    return Json{{"email", utf8(email)}};
+}
 
 Json resetPasswordBody(const QString& email, const QString& code, const QString& newPassword) {
     return Json{{"email", utf8(email)}, {"code", utf8(code)}, {"new_password", utf8(newPassword)}};
@@ -136,10 +142,13 @@ QCoro::Task<> AuthService::validateAndRefreshSession() {
             throw Failure(QStringLiteral("Session revoked or invalid"));
         throw Failure(QStringLiteral("Session validation failed: ") + failure.description());
     }
-    co_await m_store.write(CredentialStore::kAccessToken, optionalText(requireObject(body), "token"));
+    co_await m_store.write(CredentialStore::kAccessToken,
+                           optionalText(requireObject(body), "token"));
 }
 
-QCoro::Task<> AuthService::logout() { co_await m_store.removeAll(); }
+QCoro::Task<> AuthService::logout() {
+    co_await m_store.removeAll();
+}
 
 QCoro::Task<> AuthService::_saveTokens(QString accessToken, QString refreshToken, QString userId) {
     co_await m_store.write(CredentialStore::kAccessToken, accessToken);

@@ -17,9 +17,8 @@ namespace {
 
 // Velnor's own application id for deriving its machine-specific id. Changing it
 // changes every device's id, so it is fixed for good.
-constexpr std::array<unsigned char, 16> kApplicationId = {0x5a, 0x24, 0x82, 0x27, 0xfa, 0x80,
-                                                          0x46, 0x48, 0x8d, 0x7a, 0xb7, 0xd2,
-                                                          0xbb, 0x26, 0x9c, 0x5a};
+constexpr std::array<unsigned char, 16> kApplicationId = {
+    0x5a, 0x24, 0x82, 0x27, 0xfa, 0x80, 0x46, 0x48, 0x8d, 0x7a, 0xb7, 0xd2, 0xbb, 0x26, 0x9c, 0x5a};
 
 // The file's content, or nothing when it does not exist. A file that exists but
 // cannot be read is a failure of the device facts.

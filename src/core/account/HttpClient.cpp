@@ -30,9 +30,9 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray method, QString path,
     if (body)
         payload = QByteArray::fromStdString(body->dump());
 
-    std::unique_ptr<QNetworkReply> reply(
-        body ? m_network.sendCustomRequest(request, method, payload)
-             : m_network.sendCustomRequest(request, method));
+    std::unique_ptr<QNetworkReply> reply(body
+                                             ? m_network.sendCustomRequest(request, method, payload)
+                                             : m_network.sendCustomRequest(request, method));
 
     bool tooLarge = false;
     const qint64 limit = m_options.maxBodyBytes;

@@ -3,11 +3,11 @@
 #include "account/HttpFailure.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QPair>
 #include <QUrl>
-#include <QCoroTask>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>

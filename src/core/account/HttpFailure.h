@@ -14,8 +14,8 @@ namespace velnor {
 // `underlying` names the cause when this client refused to send the request itself.
 class HttpFailure : public Failure {
 public:
-    HttpFailure(QString description, std::optional<int> status = std::nullopt,
-                QByteArray body = {}, QString underlying = {})
+    HttpFailure(QString description, std::optional<int> status = std::nullopt, QByteArray body = {},
+                QString underlying = {})
         : Failure(description.isEmpty() ? underlying : description),
           m_description(std::move(description)), m_status(status), m_body(std::move(body)),
           m_underlying(std::move(underlying)) {}

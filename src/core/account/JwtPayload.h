@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QtGlobal>
 #include <QString>
+#include <QtGlobal>
 #include <optional>
 
 namespace velnor {
@@ -16,8 +16,8 @@ struct JwtPayload {
     // Nothing when the text is not a JSON Web Token with a JSON object payload.
     static std::optional<JwtPayload> decode(const QString& token);
 
-    // Expired when `nowMs` (ms since the epoch) is after `exp`. A token we cannot read counts as expired,
-    // so it is renewed rather than sent as if it were good.
+    // Expired when `nowMs` (ms since the epoch) is after `exp`. A token we cannot read counts as
+    // expired, so it is renewed rather than sent as if it were good.
     static bool isExpired(const QString& token, qint64 nowMs);
 };
 

@@ -9,7 +9,8 @@
 namespace velnor {
 namespace {
 
-template <typename JobType> std::unique_ptr<JobType> makeJob(const QString& service, const QString& key) {
+template <typename JobType>
+std::unique_ptr<JobType> makeJob(const QString& service, const QString& key) {
     auto job = std::make_unique<JobType>(service);
     job->setAutoDelete(false);
     job->setInsecureFallback(false);

@@ -27,7 +27,8 @@ Session Session::fromJson(const nlohmann::ordered_json& json) {
 
     Session session;
     session.sessionId = *sessionId;
-    session.deviceName = optionalText(json, "device_name").value_or(QStringLiteral("Unknown Device"));
+    session.deviceName =
+        optionalText(json, "device_name").value_or(QStringLiteral("Unknown Device"));
     session.deviceType = optionalText(json, "device_type").value_or(QStringLiteral("unknown"));
     session.city = optionalText(json, "city").value_or(QStringLiteral("Unknown"));
     session.country = optionalText(json, "country").value_or(QStringLiteral("Unknown"));

@@ -24,8 +24,13 @@ constexpr qint64 kMaxSyncResponseBytes = static_cast<qint64>(kMaxJsonTextSize) +
 // What decrypting or decoding with the wrong master password reports: a malformed
 // encrypted text, a failed padding check, or output that is not UTF-8 JSON.
 constexpr std::array<const char*, 7> kMismatchPhrases = {
-    "invalid encrypted data format", "incorrect password", "invalid pad", "corrupted block",
-    "invalid argument",              "formatexception",    "padding",
+    "invalid encrypted data format",
+    "incorrect password",
+    "invalid pad",
+    "corrupted block",
+    "invalid argument",
+    "formatexception",
+    "padding",
 };
 
 bool meansPasswordMismatch(const Failure& failure) {
@@ -51,7 +56,8 @@ QString errorTextOr(const QByteArray& body, const QString& fallback) {
 QString requiredText(const Json& object, const char* key) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_string())
-        throw TypeFailure(QStringLiteral("the cloud vault's %1 is not text").arg(QLatin1String(key)));
+        throw TypeFailure(
+            QStringLiteral("the cloud vault's %1 is not text").arg(QLatin1String(key)));
     return QString::fromStdString(it->get<std::string>());
 }
 
@@ -65,7 +71,8 @@ Json uploadBody(const VaultEnvelope& envelope) {
 
 SyncService::SyncService(QUrl baseUrl, VaultService& vault, AuthService& auth,
                          std::chrono::milliseconds timeout)
-    : m_vault(vault), m_auth(auth), m_client({std::move(baseUrl), timeout, kMaxSyncResponseBytes}) {}
+    : m_vault(vault), m_auth(auth), m_client({std::move(baseUrl), timeout, kMaxSyncResponseBytes}) {
+}
 
 SyncService& SyncService::instance() {
     static SyncService service(QUrl(QStringLiteral(VELNOR_ACCOUNT_SERVICE_URL)),
@@ -84,7 +91,8 @@ QCoro::Task<HttpResponse> SyncService::exchange(QByteArray method, QString path,
     }
     if (!token)
         throw Failure(QStringLiteral("Not authenticated"));
-    const HttpClient::Headers headers{{QByteArrayLiteral("Authorization"), "Bearer " + token->toUtf8()}};
+    const HttpClient::Headers headers{
+        {QByteArrayLiteral("Authorization"), "Bearer " + token->toUtf8()}};
     try {
         co_return co_await m_client.send(method, path, std::move(body), headers);
     } catch (const HttpFailure&) {

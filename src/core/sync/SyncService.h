@@ -4,8 +4,8 @@
 #include "account/HttpClient.h"
 #include "vault/VaultService.h"
 
-#include <QUrl>
 #include <QCoroTask>
+#include <QUrl>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>

@@ -190,9 +190,8 @@ void _mergeVaults(Json& local, const Json& cloud) {
     if (!local.is_object() || !cloud.is_object())
         throw TypeFailure(QStringLiteral("a vault document is not an object"));
     if (!optionalMember(local, "deletedIds"))
-        local["deletedIds"] = Json{{"sshKeys", Json::array()},
-                                   {"hosts", Json::array()},
-                                   {"snips", Json::array()}};
+        local["deletedIds"] =
+            Json{{"sshKeys", Json::array()}, {"hosts", Json::array()}, {"snips", Json::array()}};
 
     const Json* localDeleted = deletedIdsOf(local);
     const Json* cloudDeleted = deletedIdsOf(cloud);

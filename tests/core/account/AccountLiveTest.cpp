@@ -20,7 +20,8 @@ const QString kPassword = QStringLiteral("Correct-Horse-9");
 // One signed-in device: its own credential store and client.
 struct Device {
     Device(const QUrl& url, const QString& machineIdPath)
-        : deviceInfo(QStringLiteral("1.0.0"), {machineIdPath, {}, {}}), auth(url, store, deviceInfo) {}
+        : deviceInfo(QStringLiteral("1.0.0"), {machineIdPath, {}, {}}),
+          auth(url, store, deviceInfo) {}
 
     velnor::MemoryCredentialStore store;
     velnor::DeviceInfoService deviceInfo;

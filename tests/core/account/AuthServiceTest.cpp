@@ -1,4 +1,5 @@
 #include "account/AuthService.h"
+
 #include "account/Session.h"
 #include "account/TypeFailure.h"
 #include "support/QtPrinters.h"
@@ -38,9 +39,10 @@ class AuthServiceTest : public testing::Test {
 protected:
     AuthServiceTest()
         : server([](const StubRequest&) { return StubResponse::json(200, "{}"); }),
-          deviceInfo(QStringLiteral("1.0.0"), velnor::DeviceFactSources{
-                                                  QStringLiteral("/nonexistent/machine-id"), {}, {}}),
-          auth(server.url(), store, deviceInfo, [] { return kNowMs; }, 2s) {}
+          deviceInfo(QStringLiteral("1.0.0"),
+                     velnor::DeviceFactSources{QStringLiteral("/nonexistent/machine-id"), {}, {}}),
+          auth(
+              server.url(), store, deviceInfo, [] { return kNowMs; }, 2s) {}
 
     void stash(std::optional<QString> access, std::optional<QString> refresh) {
         run(store.write(CredentialStore::kAccessToken, access));
@@ -105,17 +107,24 @@ TEST_F(AuthServiceTest, FailedRenewalSignsOutAndSendsNothing) {
     };
     const Case cases[] = {
         {"no refresh token", std::nullopt, {}, {}},
-        {"refresh without token", QStringLiteral("r"), StubResponse::json(200, "{}"),
+        {"refresh without token",
+         QStringLiteral("r"),
+         StubResponse::json(200, "{}"),
          {"POST /auth/refresh"}},
-        {"refresh refused", QStringLiteral("r"), StubResponse::json(401, R"({"error":"no"})"),
+        {"refresh refused",
+         QStringLiteral("r"),
+         StubResponse::json(401, R"({"error":"no"})"),
          {"POST /auth/refresh"}},
-        {"refresh not JSON", QStringLiteral("r"), StubResponse{200, "<html>", false},
+        {"refresh not JSON",
+         QStringLiteral("r"),
+         StubResponse{200, "<html>", false},
          {"POST /auth/refresh"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         velnor::test::StubHttpServer fresh([&](const StubRequest&) { return c.refreshAnswer; });
-        AuthService client(fresh.url(), store, deviceInfo, [] { return kNowMs; }, 2s);
+        AuthService client(
+            fresh.url(), store, deviceInfo, [] { return kNowMs; }, 2s);
         stash(kExpiredToken, c.refreshToken);
         run(store.write(CredentialStore::kUserId, QStringLiteral("u1")));
 
@@ -142,11 +151,14 @@ TEST_F(AuthServiceTest, FailedExchangesBecomeOneMessage) {
         {"body not JSON", StubResponse{502, "Bad Gateway", false},
          QStringLiteral("The request failed with status 502")},
         {"no answer", StubResponse::silence(), QStringLiteral("The request timed out")},
+        {"huge body", StubResponse{200, QByteArray(2 * 1024 * 1024, ' '), false},
+         QStringLiteral("The response was too large")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.setHandler([&](const StubRequest&) { return c.response; });
-        EXPECT_EQ(failureText(auth.login(QStringLiteral("a@b.c"), QStringLiteral("pw"))), c.expected);
+        EXPECT_EQ(failureText(auth.login(QStringLiteral("a@b.c"), QStringLiteral("pw"))),
+                  c.expected);
         EXPECT_TRUE(store.entries().empty());
     }
 }
@@ -158,8 +170,9 @@ TEST_F(AuthServiceTest, UnreachableServiceIsDescribedByTheClient) {
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         closedPort = probe.serverPort();
     }
-    AuthService offline(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)), store,
-                        deviceInfo, [] { return kNowMs; }, 2s);
+    AuthService offline(
+        QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)), store, deviceInfo,
+        [] { return kNowMs; }, 2s);
     const QString text = failureText(offline.forgotPassword(QStringLiteral("a@b.c")));
     EXPECT_FALSE(text.isEmpty());
     EXPECT_NE(text, "An unexpected error occurred");
@@ -170,9 +183,8 @@ TEST_F(AuthServiceTest, UnreachableServiceIsDescribedByTheClient) {
 }
 
 TEST_F(AuthServiceTest, LoginStoresTheThreeEntriesOnlyFromACompleteAnswer) {
-    server.setHandler([](const StubRequest&) {
-        return StubResponse::json(200, R"({"token":"t"})");
-    });
+    server.setHandler(
+        [](const StubRequest&) { return StubResponse::json(200, R"({"token":"t"})"); });
     EXPECT_THROW(run(auth.login(QStringLiteral("ada@example.org"), QStringLiteral(" pw "))),
                  velnor::TypeFailure);
     EXPECT_TRUE(store.entries().empty());
@@ -181,9 +193,9 @@ TEST_F(AuthServiceTest, LoginStoresTheThreeEntriesOnlyFromACompleteAnswer) {
         return StubResponse::json(200, R"({"token":"t","refresh_token":"r","user":{"id":"u7"}})");
     });
     run(auth.login(QStringLiteral("ada@example.org"), QStringLiteral(" pw ")));
-    EXPECT_EQ(store.entries(), (std::map<QString, QString>{{"access_token", "t"},
-                                                           {"refresh_token", "r"},
-                                                           {"user_id", "u7"}}));
+    EXPECT_EQ(store.entries(),
+              (std::map<QString, QString>{
+                  {"access_token", "t"}, {"refresh_token", "r"}, {"user_id", "u7"}}));
     EXPECT_TRUE(run(auth.isLoggedIn()));
 
     const Json sent = Json::parse(server.requests().back().body.toStdString());
@@ -216,7 +228,8 @@ TEST_F(AuthServiceTest, ValidationTellsRefusalFromOtherFailures) {
 
     stash(kValidToken, QStringLiteral("r"));
     server.setHandler([](const StubRequest&) { return StubResponse::json(401, "{}"); });
-    EXPECT_EQ(failureText(auth.validateAndRefreshSession()), "Exception: Session revoked or invalid");
+    EXPECT_EQ(failureText(auth.validateAndRefreshSession()),
+              "Exception: Session revoked or invalid");
     server.setHandler([](const StubRequest&) { return StubResponse::json(500, "{}"); });
     EXPECT_EQ(failureText(auth.validateAndRefreshSession()),
               "Exception: Session validation failed: The request failed with status 500");
@@ -244,7 +257,8 @@ TEST_F(AuthServiceTest, UserEmailComesFromAnUnexpiredTokenWithoutRenewal) {
 
 TEST_F(AuthServiceTest, SignOutFollowsOnlyASuccessfulServerAnswer) {
     stash(kValidToken, QStringLiteral("r"));
-    server.setHandler([](const StubRequest&) { return StubResponse::json(500, R"({"error":"down"})"); });
+    server.setHandler(
+        [](const StubRequest&) { return StubResponse::json(500, R"({"error":"down"})"); });
     EXPECT_EQ(failureText(auth.revokeAllSessions()), "down");
     EXPECT_EQ(failureText(auth.deleteAccount()), "down");
     EXPECT_TRUE(run(auth.isLoggedIn()));
@@ -278,13 +292,14 @@ TEST(SessionFromJson, FillsDefaultsAndRejectsWrongTypes) {
     EXPECT_FALSE(minimal.isCurrent);
 
     for (const char* current : {R"("true")", "1", "null"})
-        EXPECT_FALSE(velnor::Session::fromJson(Json::parse(
-                                                   std::string(R"({"session_id":"s","is_current":)") +
-                                                   current + "}"))
-                         .isCurrent)
+        EXPECT_FALSE(
+            velnor::Session::fromJson(
+                Json::parse(std::string(R"({"session_id":"s","is_current":)") + current + "}"))
+                .isCurrent)
             << current;
     EXPECT_TRUE(velnor::Session::fromJson(Json::parse(R"({"session_id":"s","is_current":true,
-        "device_name":null,"city":"Oslo"})")).isCurrent);
+        "device_name":null,"city":"Oslo"})"))
+                    .isCurrent);
 
     for (const char* bad : {R"({})", R"({"session_id":7})", R"({"session_id":"s","city":5})"})
         EXPECT_THROW(velnor::Session::fromJson(Json::parse(bad)), velnor::TypeFailure) << bad;

@@ -26,7 +26,8 @@ protected:
 // Reference vector from `systemd-id128 machine-id --app-specific=<Velnor's id>`
 // on a machine with this machine id.
 TEST(DeviceId, MatchesSystemdAppSpecificId) {
-    EXPECT_EQ(DeviceInfoService::appSpecificMachineId(QStringLiteral("3d1219c7c4c5404aaa1f6d2a48adfda4\n")),
+    EXPECT_EQ(DeviceInfoService::appSpecificMachineId(
+                  QStringLiteral("3d1219c7c4c5404aaa1f6d2a48adfda4\n")),
               "6cf3728c741e4f5e9f4a5b586f8aa501");
     for (const char* bad : {"", "3d1219c7", "zz1219c7c4c5404aaa1f6d2a48adfda4"})
         EXPECT_EQ(DeviceInfoService::appSpecificMachineId(QLatin1String(bad)), "unknown") << bad;
@@ -38,10 +39,11 @@ TEST_F(DeviceInfoTest, ReadsOsReleaseWithQuotesAndFallsBackToLsbRelease) {
                                                 "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n");
     DeviceInfoService service(QStringLiteral("1.2.3"),
                               {machineId, {absent("missing"), osRelease}, absent("lsb")});
-    EXPECT_EQ(service.getDeviceInfo().dump(),
-              R"x({"device_id":"6cf3728c741e4f5e9f4a5b586f8aa501","device_name":"Debian GNU/Linux",)x"
-              R"x("device_type":"linux","device_os_version":"Debian GNU/Linux 12 (bookworm)",)x"
-              R"x("app_version":"1.2.3"})x");
+    EXPECT_EQ(
+        service.getDeviceInfo().dump(),
+        R"x({"device_id":"6cf3728c741e4f5e9f4a5b586f8aa501","device_name":"Debian GNU/Linux",)x"
+        R"x("device_type":"linux","device_os_version":"Debian GNU/Linux 12 (bookworm)",)x"
+        R"x("app_version":"1.2.3"})x");
 
     const QString nameOnly = put("os-release-2", "NAME=Arch\n");
     const QString lsb = put("lsb-release", "DISTRIB_DESCRIPTION='Arch Linux rolling'\n");
@@ -59,9 +61,11 @@ TEST_F(DeviceInfoTest, MissingFactsReadAsLinuxAndUnreadableOnesGiveTheFallback) 
 
     // A directory where the file should be exists but cannot be read as a file.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("unreadable")));
-    DeviceInfoService broken(QStringLiteral("1.0.0"),
-                             {absent("a"), {dir.filePath(QStringLiteral("unreadable"))}, absent("c")});
-    EXPECT_EQ(broken.getDeviceInfo(), DeviceInfoService::_getDefaultDeviceInfo(QStringLiteral("1.0.0")));
+    DeviceInfoService broken(
+        QStringLiteral("1.0.0"),
+        {absent("a"), {dir.filePath(QStringLiteral("unreadable"))}, absent("c")});
+    EXPECT_EQ(broken.getDeviceInfo(),
+              DeviceInfoService::_getDefaultDeviceInfo(QStringLiteral("1.0.0")));
     EXPECT_EQ(broken.getDeviceInfo()["device_name"], "Unknown Device");
 }
 

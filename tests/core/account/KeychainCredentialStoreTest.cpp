@@ -1,7 +1,8 @@
 // The product credential store against a real Secret Service: gnome-keyring in a
 // private D-Bus session, started by run-with-keyring.sh.
-#include "Failure.h"
 #include "account/KeychainCredentialStore.h"
+
+#include "Failure.h"
 #include "support/QtPrinters.h"
 #include "support/RunTask.h"
 
@@ -35,8 +36,8 @@ TEST(KeychainCredentialStore, KeepsRemovesAndClearsTheAccountEntries) {
     EXPECT_EQ(run(again.read(CredentialStore::kUserId)), QStringLiteral("u1"));
 
     run(again.removeAll());
-    for (const QString& key : {CredentialStore::kAccessToken, CredentialStore::kRefreshToken,
-                               CredentialStore::kUserId})
+    for (const QString& key :
+         {CredentialStore::kAccessToken, CredentialStore::kRefreshToken, CredentialStore::kUserId})
         EXPECT_EQ(run(store.read(key)), std::nullopt) << key.toStdString();
 }
 
@@ -54,8 +55,8 @@ TEST(KeychainCredentialStore, WithoutAKeyringFailsWithAClearMessage) {
         run(store.write(CredentialStore::kRefreshToken, QStringLiteral("r")));
         FAIL() << "the token was stored without a keyring";
     } catch (const velnor::Failure& failure) {
-        EXPECT_TRUE(failure.message().startsWith(
-            QStringLiteral("No secure credential store is available")))
+        EXPECT_TRUE(
+            failure.message().startsWith(QStringLiteral("No secure credential store is available")))
             << failure.message().toStdString();
     }
 }

@@ -1,9 +1,10 @@
-#include "sync/PasswordMismatchException.h"
 #include "sync/SyncService.h"
+
 #include "account/TypeFailure.h"
 #include "support/QtPrinters.h"
 #include "support/RunTask.h"
 #include "support/StubHttpServer.h"
+#include "sync/PasswordMismatchException.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -44,12 +45,13 @@ QByteArray cloudCopy(const QString& password, const Json& document) {
     other.replaceDocument(velnor::VaultDocument::fromJson(document));
     other.saveVault();
     const Json envelope = Json::parse(fileBytes(other.getVaultFile()).toStdString());
-    return QByteArray::fromStdString(Json{{"encryptedData", envelope["data"]},
-                                          {"salt", envelope["salt"]},
-                                          {"version", 1},
-                                          {"createdAt", "2025-01-01T00:00:00Z"},
-                                          {"lastModified", "2025-01-02T00:00:00Z"}}
-                                         .dump());
+    return QByteArray::fromStdString(Json{
+        {"encryptedData", envelope["data"]},
+        {"salt", envelope["salt"]},
+        {"version", 1},
+        {"createdAt", "2025-01-01T00:00:00Z"},
+        {"lastModified",
+         "2025-01-02T00:00:00Z"}}.dump());
 }
 
 class SyncServiceTest : public testing::Test {
@@ -57,9 +59,9 @@ protected:
     SyncServiceTest()
         : server([](const StubRequest&) { return StubResponse::json(404, "{}"); }),
           deviceInfo(QStringLiteral("1.0.0")),
-          auth(server.url(), store, deviceInfo, [] { return kNowMs; }, 2s),
-          vault(dir.path(), [] { return kNowMs; }),
-          sync(server.url(), vault, auth, 2s) {
+          auth(
+              server.url(), store, deviceInfo, [] { return kNowMs; }, 2s),
+          vault(dir.path(), [] { return kNowMs; }), sync(server.url(), vault, auth, 2s) {
         run(store.write(CredentialStore::kAccessToken, makeToken(kNowMs / 1000 + 600)));
         run(store.write(CredentialStore::kRefreshToken, QStringLiteral("refresh-1")));
         vault.createVault(kPassword);
@@ -95,7 +97,7 @@ TEST_F(SyncServiceTest, OnlyStatus200IsSuccess) {
     struct Case {
         const char* name;
         StubResponse response;
-        const char* upload;   // outcome text of each operation
+        const char* upload; // outcome text of each operation
         const char* download;
         const char* remove;
     };
@@ -136,7 +138,9 @@ TEST_F(SyncServiceTest, OnlyStatus200IsSuccess) {
                           }),
                   c.download);
         EXPECT_EQ(outcome(sync.deleteCloudVault(),
-                          [](bool deleted) { return deleted ? QStringLiteral("ok") : QStringLiteral("false"); }),
+                          [](bool deleted) {
+                              return deleted ? QStringLiteral("ok") : QStringLiteral("false");
+                          }),
                   c.remove);
     }
 }
@@ -157,19 +161,21 @@ TEST_F(SyncServiceTest, WithoutACloudVaultTheLocalFileIsUploaded) {
     run(sync.sync());
     ASSERT_EQ(server.paths(), (QList<QByteArray>{"GET /sync/download", "POST /sync/upload"}));
     const Json file = Json::parse(fileBytes(vault.getVaultFile()).toStdString());
-    EXPECT_EQ(server.requests()[1].body.toStdString(),
-              (Json{{"encryptedData", file["data"]}, {"salt", file["salt"]}, {"version", 1}}.dump()));
+    EXPECT_EQ(
+        server.requests()[1].body.toStdString(),
+        (Json{{"encryptedData", file["data"]}, {"salt", file["salt"]}, {"version", 1}}.dump()));
 }
 
 TEST_F(SyncServiceTest, ExpiredTokenIsRenewedBeforeSyncing) {
     const QString renewed = makeToken(kNowMs / 1000 + 900);
     run(store.write(CredentialStore::kAccessToken, makeToken(kNowMs / 1000 - 5)));
-    answer({{"POST /auth/refresh", StubResponse{200, R"({"token":")" + renewed.toLatin1() + R"("})", false}},
+    answer({{"POST /auth/refresh",
+             StubResponse{200, R"({"token":")" + renewed.toLatin1() + R"("})", false}},
             {"GET /sync/download", StubResponse::json(404, "{}")},
             {"POST /sync/upload", StubResponse::json(200, "{}")}});
     run(sync.sync());
-    ASSERT_EQ(server.paths(), (QList<QByteArray>{"POST /auth/refresh", "GET /sync/download",
-                                                 "POST /sync/upload"}));
+    ASSERT_EQ(server.paths(),
+              (QList<QByteArray>{"POST /auth/refresh", "GET /sync/download", "POST /sync/upload"}));
     EXPECT_EQ(server.requests()[1].header("authorization"), "Bearer " + renewed.toLatin1());
 
     // When renewal is refused the user is signed out and the transfer fails as such.
@@ -223,12 +229,12 @@ TEST_F(SyncServiceTest, CloudCopyThatCannotBeUsedChangesNothing) {
 }
 
 TEST_F(SyncServiceTest, MergedVaultIsSavedAndUploaded) {
-    answer({{"GET /sync/download",
-             StubResponse{200,
-                          cloudCopy(kPassword, Json::parse(R"({"hosts":[{"id":"h1","name":"cloud",
+    answer(
+        {{"GET /sync/download",
+          StubResponse{200, cloudCopy(kPassword, Json::parse(R"({"hosts":[{"id":"h1","name":"cloud",
                               "updatedAt":11},{"id":"h2","name":"new"}],"deletedIds":{"snips":["s"]}})")),
-                          false}},
-            {"POST /sync/upload", StubResponse::json(200, "")}});
+                       false}},
+         {"POST /sync/upload", StubResponse::json(200, "")}});
     run(sync.sync());
 
     const Json& merged = vault.document()->json();
@@ -237,7 +243,8 @@ TEST_F(SyncServiceTest, MergedVaultIsSavedAndUploaded) {
     EXPECT_EQ(merged["deletedIds"]["snips"].dump(), R"(["s"])");
     ASSERT_EQ(server.paths().back(), "POST /sync/upload");
     const Json file = Json::parse(fileBytes(vault.getVaultFile()).toStdString());
-    EXPECT_EQ(Json::parse(server.requests().back().body.toStdString())["encryptedData"], file["data"]);
+    EXPECT_EQ(Json::parse(server.requests().back().body.toStdString())["encryptedData"],
+              file["data"]);
 
     velnor::VaultService reopened(dir.path());
     ASSERT_TRUE(reopened.unlockVault(kPassword));

@@ -1,11 +1,11 @@
 // Two devices of one account keep their vaults in step through the real
 // velnor-accountd on loopback; a third with another master password is refused.
 #include "account/AuthService.h"
-#include "sync/PasswordMismatchException.h"
-#include "sync/SyncService.h"
 #include "support/AccountdProcess.h"
 #include "support/QtPrinters.h"
 #include "support/RunTask.h"
+#include "sync/PasswordMismatchException.h"
+#include "sync/SyncService.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -42,9 +42,16 @@ struct Device {
 };
 
 Json host(const char* id, const char* name, qint64 updatedAt) {
-    return {{"id", id},         {"name", name},   {"hostname", "10.0.0.1"}, {"port", 22},
-            {"username", "me"}, {"label", "All"}, {"authMethod", "password"},
-            {"createdAt", 1000}, {"updatedAt", updatedAt}, {"password", "pw"}};
+    return {{"id", id},
+            {"name", name},
+            {"hostname", "10.0.0.1"},
+            {"port", 22},
+            {"username", "me"},
+            {"label", "All"},
+            {"authMethod", "password"},
+            {"createdAt", 1000},
+            {"updatedAt", updatedAt},
+            {"password", "pw"}};
 }
 
 class TwoDeviceSyncTest : public testing::TestWithParam<bool> {
@@ -69,23 +76,31 @@ TEST_P(TwoDeviceSyncTest, BothDevicesEndIdenticalInEitherOrder) {
     // Device A starts the vault and its first sync makes the cloud copy.
     a->vault.createVault(kMasterPassword);
     a->vault.addHost(host("h1", "web", 1000));
-    a->vault.addSshKey(Json{{"title", "deploy"}, {"keyType", "Ed25519"}, {"privateKey", "KEY"},
-                            {"createdAt", 1000}, {"updatedAt", 1000}, {"id", "k1"}});
+    a->vault.addSshKey(Json{{"title", "deploy"},
+                            {"keyType", "Ed25519"},
+                            {"privateKey", "KEY"},
+                            {"createdAt", 1000},
+                            {"updatedAt", 1000},
+                            {"id", "k1"}});
     run(a->sync.sync());
 
     // Device B restores that copy with the same master password.
     const auto cloud = run(b->sync.downloadVault());
     ASSERT_TRUE(cloud.has_value());
-    velnor::VaultEnvelope envelope = velnor::VaultEnvelope::fromJson(
-        Json{{"salt", (*cloud)["salt"]}, {"data", (*cloud)["encryptedData"]},
-             {"version", (*cloud)["version"]}});
+    velnor::VaultEnvelope envelope =
+        velnor::VaultEnvelope::fromJson(Json{{"salt", (*cloud)["salt"]},
+                                             {"data", (*cloud)["encryptedData"]},
+                                             {"version", (*cloud)["version"]}});
     ASSERT_TRUE(b->vault.installVault(envelope, kMasterPassword));
 
     // Each device changes its vault on its own.
     a->vault.addHost(host("h2", "db", 2000));
     a->vault.deleteSshKey(QStringLiteral("k1"));
-    b->vault.addSnip(Json{{"description", "disk"}, {"command", "df -h"}, {"createdAt", 2500},
-                          {"updatedAt", 2500}, {"id", "s1"}});
+    b->vault.addSnip(Json{{"description", "disk"},
+                          {"command", "df -h"},
+                          {"createdAt", 2500},
+                          {"updatedAt", 2500},
+                          {"id", "s1"}});
     b->vault.updateHost(host("h1", "web (edited)", 3000));
 
     Device& firstToSync = GetParam() ? *a : *b;
@@ -94,7 +109,8 @@ TEST_P(TwoDeviceSyncTest, BothDevicesEndIdenticalInEitherOrder) {
     run(secondToSync.sync.sync());
     run(firstToSync.sync.sync());
 
-    const Json expectedHosts = Json::array({host("h1", "web (edited)", 3000), host("h2", "db", 2000)});
+    const Json expectedHosts =
+        Json::array({host("h1", "web (edited)", 3000), host("h2", "db", 2000)});
     for (Device* device : {a.get(), b.get()}) {
         const Json doc = device->document();
         EXPECT_EQ(doc["hosts"], expectedHosts);

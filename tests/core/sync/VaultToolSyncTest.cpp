@@ -1,9 +1,9 @@
 // The velnor-vault merge and sync subcommands, run as a script would run them.
 #include "account/AuthService.h"
-#include "sync/PasswordMismatchException.h"
 #include "support/AccountdProcess.h"
 #include "support/QtPrinters.h"
 #include "support/RunTask.h"
+#include "sync/PasswordMismatchException.h"
 #include "vault/VaultService.h"
 
 #include <QFile>
@@ -64,7 +64,8 @@ protected:
 };
 
 TEST_F(VaultToolTest, MergePrintsTheMergedDocumentOrFails) {
-    const QString local = write("local.json", R"({"hosts":[{"id":"a","updatedAt":1}],"settings":{}})");
+    const QString local =
+        write("local.json", R"({"hosts":[{"id":"a","updatedAt":1}],"settings":{}})");
     const QString cloud = write("cloud.json", R"({"hosts":[{"id":"a","updatedAt":2},{"id":"b"}]})");
     ToolRun merged = runTool({QStringLiteral("merge"), local, cloud});
     EXPECT_EQ(merged.status, 0) << merged.err.toStdString();
@@ -107,11 +108,13 @@ TEST_F(VaultToolTest, SyncMergesThroughTheServiceAndLeavesAMismatchedFileAlone) 
     ToolRun uploaded = sync(first, passwordFile, url);
     ASSERT_EQ(uploaded.status, 0) << uploaded.err.toStdString();
 
-    const QString stranger = vaultFile("stranger.vault", QStringLiteral("another master password"), "h9");
+    const QString stranger =
+        vaultFile("stranger.vault", QStringLiteral("another master password"), "h9");
     const QByteArray strangerBefore = read(stranger);
     ToolRun refused = sync(stranger, otherPasswordFile, url);
     EXPECT_EQ(refused.status, 3);
-    EXPECT_EQ(QString::fromUtf8(refused.err).trimmed(), velnor::PasswordMismatchException().message());
+    EXPECT_EQ(QString::fromUtf8(refused.err).trimmed(),
+              velnor::PasswordMismatchException().message());
     EXPECT_EQ(read(stranger), strangerBefore);
 
     const QString second = vaultFile("second.vault", password, "h2");

@@ -7,7 +7,8 @@
 
 namespace velnor::test {
 
-std::unique_ptr<AccountdProcess> AccountdProcess::start(int accessTokenTtlSeconds, QString* whyNot) {
+std::unique_ptr<AccountdProcess> AccountdProcess::start(int accessTokenTtlSeconds,
+                                                        QString* whyNot) {
     const QString binary = qEnvironmentVariable("VELNOR_ACCOUNTD");
     if (binary.isEmpty() || !QFile::exists(binary)) {
         *whyNot = QStringLiteral("velnor-accountd is not built (VELNOR_ACCOUNTD unset)");
@@ -18,15 +19,23 @@ std::unique_ptr<AccountdProcess> AccountdProcess::start(int accessTokenTtlSecond
     QDir(root).mkpath(QStringLiteral("mail"));
     server->m_process.setProgram(binary);
     server->m_process.setArguments({
-        QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-        QStringLiteral("--database"), QStringLiteral("sqlite:") + root + QStringLiteral("/db.sqlite"),
-        QStringLiteral("--mail"), QStringLiteral("dir:") + root + QStringLiteral("/mail"),
-        QStringLiteral("--jwt-secret-file"), root + QStringLiteral("/jwt.secret"),
-        QStringLiteral("--access-token-ttl"), QString::number(accessTokenTtlSeconds),
+        QStringLiteral("--listen"),
+        QStringLiteral("127.0.0.1:0"),
+        QStringLiteral("--database"),
+        QStringLiteral("sqlite:") + root + QStringLiteral("/db.sqlite"),
+        QStringLiteral("--mail"),
+        QStringLiteral("dir:") + root + QStringLiteral("/mail"),
+        QStringLiteral("--jwt-secret-file"),
+        root + QStringLiteral("/jwt.secret"),
+        QStringLiteral("--access-token-ttl"),
+        QString::number(accessTokenTtlSeconds),
         // Tests sign in far more often than a person would.
-        QStringLiteral("--auth-burst"), QStringLiteral("100000"),
-        QStringLiteral("--auth-per-minute"), QStringLiteral("100000"),
-        QStringLiteral("--codes-per-hour"), QStringLiteral("100000"),
+        QStringLiteral("--auth-burst"),
+        QStringLiteral("100000"),
+        QStringLiteral("--auth-per-minute"),
+        QStringLiteral("100000"),
+        QStringLiteral("--codes-per-hour"),
+        QStringLiteral("100000"),
     });
     server->m_process.setProcessChannelMode(QProcess::MergedChannels);
     server->m_process.start();
@@ -44,7 +53,8 @@ std::unique_ptr<AccountdProcess> AccountdProcess::start(int accessTokenTtlSecond
             return server;
         }
     }
-    *whyNot = QStringLiteral("velnor-accountd did not report its address: ") + QString::fromUtf8(output);
+    *whyNot =
+        QStringLiteral("velnor-accountd did not report its address: ") + QString::fromUtf8(output);
     return nullptr;
 }
 
