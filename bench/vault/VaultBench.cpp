@@ -19,11 +19,14 @@ using Json = nlohmann::ordered_json;
 
 const QString kPassword = QStringLiteral("bench master password");
 
-QString benchFolder(const QTemporaryDir& dir) { return dir.path() + QStringLiteral("/velnor"); }
+QString benchFolder(const QTemporaryDir& dir) {
+    return dir.path() + QStringLiteral("/velnor");
+}
 
 QTemporaryDir makeDir() {
     const QByteArray base = qgetenv("VELNOR_BENCH_DIR");
-    return base.isEmpty() ? QTemporaryDir() : QTemporaryDir(QString::fromLocal8Bit(base) + "/vault-bench-XXXXXX");
+    return base.isEmpty() ? QTemporaryDir()
+                          : QTemporaryDir(QString::fromLocal8Bit(base) + "/vault-bench-XXXXXX");
 }
 
 // Hosts shaped like the host editor writes them, plus a key per ten hosts.
@@ -31,15 +34,24 @@ void fillVault(VaultService& vault, int hostCount) {
     Json document = vault.document()->json();
     for (int i = 0; i < hostCount; ++i) {
         const std::string id = std::to_string(1700000000000LL + i);
-        document["hosts"].push_back({{"id", id}, {"name", "server-" + std::to_string(i)},
-                                     {"hostname", "10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250)},
-                                     {"port", 22}, {"username", "deploy"}, {"label", i % 3 ? "prod" : "All"},
-                                     {"authMethod", "password"}, {"createdAt", 1700000000000LL + i},
-                                     {"updatedAt", 1700000000000LL + i}, {"password", "s3cret-" + id}});
+        document["hosts"].push_back(
+            {{"id", id},
+             {"name", "server-" + std::to_string(i)},
+             {"hostname", "10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250)},
+             {"port", 22},
+             {"username", "deploy"},
+             {"label", i % 3 ? "prod" : "All"},
+             {"authMethod", "password"},
+             {"createdAt", 1700000000000LL + i},
+             {"updatedAt", 1700000000000LL + i},
+             {"password", "s3cret-" + id}});
         if (i % 10 == 0)
-            document["sshKeys"].push_back({{"title", "key " + id}, {"keyType", "Ed25519"},
-                                           {"privateKey", std::string(400, 'k')}, {"createdAt", 1},
-                                           {"updatedAt", 1}, {"id", id}});
+            document["sshKeys"].push_back({{"title", "key " + id},
+                                           {"keyType", "Ed25519"},
+                                           {"privateKey", std::string(400, 'k')},
+                                           {"createdAt", 1},
+                                           {"updatedAt", 1},
+                                           {"id", id}});
     }
     vault.replaceDocument(VaultDocument::fromJson(std::move(document)));
     vault.saveVault();

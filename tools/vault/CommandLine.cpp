@@ -26,8 +26,9 @@ ParsedArguments parseArguments(const QStringList& arguments, const QStringList& 
         parsed.options.insert(name, arguments[++i]);
     }
     if (parsed.positional.size() != positionalCount)
-        throw UsageError(parsed.positional.size() < positionalCount ? QStringLiteral("FILE is missing")
-                                                                    : QStringLiteral("too many arguments"));
+        throw UsageError(parsed.positional.size() < positionalCount
+                             ? QStringLiteral("FILE is missing")
+                             : QStringLiteral("too many arguments"));
     return parsed;
 }
 
@@ -54,8 +55,8 @@ SecretBytes readPasswordFile(const QString& path) {
 }
 
 void printLine(std::string_view text) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fputc('\n', stdout) == EOF ||
-        std::fflush(stdout) != 0)
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0)
         throw Failure(QStringLiteral("Cannot write to standard output"));
 }
 

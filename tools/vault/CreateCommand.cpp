@@ -12,14 +12,15 @@
 namespace velnor::vaulttool {
 
 int runCreate(const QStringList& arguments) {
-    const ParsedArguments parsed = parseArguments(
-        arguments, {QStringLiteral("password-file"), QStringLiteral("document")}, 1);
+    const ParsedArguments parsed =
+        parseArguments(arguments, {QStringLiteral("password-file"), QStringLiteral("document")}, 1);
     if (!parsed.has(QStringLiteral("password-file")))
         throw UsageError(QStringLiteral("--password-file is required"));
     const VaultFile file(parsed.positional[0]);
     // A typo in FILE must not cost someone the vault that is already there.
     if (QFile::exists(file.path()))
-        throw Failure(QStringLiteral("%1 already exists; remove it first to replace it").arg(file.path()));
+        throw Failure(
+            QStringLiteral("%1 already exists; remove it first to replace it").arg(file.path()));
 
     const SecretBytes password = readPasswordFile(parsed.option(QStringLiteral("password-file")));
     const qint64 now = QDateTime::currentMSecsSinceEpoch();

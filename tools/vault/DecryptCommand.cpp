@@ -18,7 +18,8 @@ int runDecrypt(const QStringList& arguments) {
         try {
             return openDocument(envelope, VaultCipher::deriveKey(password, envelope.salt));
         } catch (const Failure& failure) {
-            throw Failure(QStringLiteral("Wrong password or damaged vault file (%1)").arg(failure.textForm()));
+            throw Failure(QStringLiteral("Wrong password or damaged vault file (%1)")
+                              .arg(failure.textForm()));
         }
     }();
     std::string text = document.toCompactJson();

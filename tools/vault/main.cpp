@@ -14,8 +14,8 @@ using namespace velnor::vaulttool;
 std::string usageText() {
     std::string text = "usage:\n";
     for (const Command& command : commands())
-        text += std::string("  velnor-vault ") + command.name + " " + command.synopsis + "\n      " +
-                command.summary + "\n";
+        text += std::string("  velnor-vault ") + command.name + " " + command.synopsis +
+                "\n      " + command.summary + "\n";
     text += "The password is the password file's content without one trailing newline.\n";
     return text;
 }

@@ -2,10 +2,9 @@
 
 #include "crypto/CryptoFailures.h"
 
-#include <openssl/evp.h>
-
 #include <climits>
 #include <memory>
+#include <openssl/evp.h>
 
 namespace velnor {
 namespace {
@@ -14,7 +13,9 @@ struct CipherCtxDeleter {
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
 
-[[noreturn]] void failCipher() { throw Failure(QStringLiteral("AES-256-CTR failed")); }
+[[noreturn]] void failCipher() {
+    throw Failure(QStringLiteral("AES-256-CTR failed"));
+}
 
 } // namespace
 
@@ -37,9 +38,8 @@ QByteArray Aes256Ctr::apply(const QByteArray& input) const {
 // wraps to zero, which is exactly the vault's counter rule.
 void Aes256Ctr::applyInPlace(unsigned char* data, std::size_t size) const {
     std::unique_ptr<EVP_CIPHER_CTX, CipherCtxDeleter> ctx(EVP_CIPHER_CTX_new());
-    if (!ctx ||
-        EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_ctr(), nullptr, m_key.data(),
-                           reinterpret_cast<const unsigned char*>(m_iv.constData())) != 1)
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_ctr(), nullptr, m_key.data(),
+                                   reinterpret_cast<const unsigned char*>(m_iv.constData())) != 1)
         failCipher();
     while (size > 0) {
         const int chunk = static_cast<int>(std::min<std::size_t>(size, INT_MAX / 2));

@@ -19,7 +19,9 @@ constexpr std::array<unsigned char, 128> makeDecodeTable() {
 }
 constexpr auto kDecode = makeDecodeTable();
 
-[[noreturn]] void failInvalid() { throw FormatFailure(QStringLiteral("Invalid Base64 text")); }
+[[noreturn]] void failInvalid() {
+    throw FormatFailure(QStringLiteral("Invalid Base64 text"));
+}
 
 unsigned sextet(char16_t c) {
     if (c >= 128 || kDecode[c] == kInvalid)
@@ -44,7 +46,8 @@ SecretBytes decodeBase64Strict(QStringView text) {
     const char16_t* p = text.utf16();
     const qsizetype fullQuads = (length - (padding ? 4 : 0)) / 4;
     for (qsizetype q = 0; q < fullQuads; ++q, p += 4) {
-        const unsigned v = sextet(p[0]) << 18 | sextet(p[1]) << 12 | sextet(p[2]) << 6 | sextet(p[3]);
+        const unsigned v =
+            sextet(p[0]) << 18 | sextet(p[1]) << 12 | sextet(p[2]) << 6 | sextet(p[3]);
         *o++ = static_cast<unsigned char>(v >> 16);
         *o++ = static_cast<unsigned char>(v >> 8);
         *o++ = static_cast<unsigned char>(v);
@@ -76,7 +79,8 @@ void encodeBase64Into(char16_t* o, const unsigned char* data, std::size_t size) 
         *o++ = kAlphabet[v & 63];
     }
     if (i < size) {
-        const unsigned v = unsigned(data[i]) << 16 | (i + 1 < size ? unsigned(data[i + 1]) << 8 : 0u);
+        const unsigned v =
+            unsigned(data[i]) << 16 | (i + 1 < size ? unsigned(data[i + 1]) << 8 : 0u);
         *o++ = kAlphabet[v >> 18];
         *o++ = kAlphabet[(v >> 12) & 63];
         *o++ = i + 1 < size ? kAlphabet[(v >> 6) & 63] : u'=';

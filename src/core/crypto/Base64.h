@@ -18,7 +18,9 @@ namespace velnor {
 [[nodiscard]] QString encodeBase64(const unsigned char* data, std::size_t size);
 
 // Characters encodeBase64Into writes for size bytes.
-constexpr std::size_t base64Length(std::size_t size) { return (size + 2) / 3 * 4; }
+constexpr std::size_t base64Length(std::size_t size) {
+    return (size + 2) / 3 * 4;
+}
 // Writes base64Length(size) characters at out, for building larger texts in place.
 void encodeBase64Into(char16_t* out, const unsigned char* data, std::size_t size);
 

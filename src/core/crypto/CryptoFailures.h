@@ -19,7 +19,9 @@ public:
 class InvalidArgumentFailure : public Failure {
 public:
     using Failure::Failure;
-    QString textForm() const override { return QStringLiteral("Invalid argument(s): ") + message(); }
+    QString textForm() const override {
+        return QStringLiteral("Invalid argument(s): ") + message();
+    }
 };
 
 } // namespace velnor

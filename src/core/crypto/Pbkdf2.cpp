@@ -2,12 +2,11 @@
 
 #include "crypto/CryptoFailures.h"
 
+#include <array>
+#include <memory>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
-
-#include <array>
-#include <memory>
 
 namespace velnor {
 namespace {
@@ -69,7 +68,8 @@ Pbkdf2::Pbkdf2(int iterations, int keyLength) : m_iterations(iterations), m_keyL
     if (iterations < 1)
         throw InvalidArgumentFailure(QStringLiteral("Iteration count must be positive"));
     if (keyLength < 8 || keyLength % 8 != 0)
-        throw InvalidArgumentFailure(QStringLiteral("Key length must be a positive number of bytes"));
+        throw InvalidArgumentFailure(
+            QStringLiteral("Key length must be a positive number of bytes"));
 }
 
 SecretBytes Pbkdf2::deriveKey(const QByteArray& salt, const QString& password) const {

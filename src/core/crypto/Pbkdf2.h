@@ -22,7 +22,8 @@ public:
     int keyLength() const noexcept { return m_keyLength; }
 
     [[nodiscard]] SecretBytes deriveKey(const QByteArray& salt, const QString& password) const;
-    [[nodiscard]] SecretBytes deriveKey(const QByteArray& salt, const SecretBytes& passwordUtf8) const;
+    [[nodiscard]] SecretBytes deriveKey(const QByteArray& salt,
+                                        const SecretBytes& passwordUtf8) const;
 
 private:
     int m_iterations;

@@ -1,8 +1,7 @@
 #include "crypto/SecretBytes.h"
 
-#include <openssl/crypto.h>
-
 #include <cstring>
+#include <openssl/crypto.h>
 
 namespace velnor {
 
@@ -43,7 +42,9 @@ SecretBytes& SecretBytes::operator=(SecretBytes&& other) noexcept {
     return *this;
 }
 
-SecretBytes::~SecretBytes() { wipe(); }
+SecretBytes::~SecretBytes() {
+    wipe();
+}
 
 void SecretBytes::truncate(std::size_t size) {
     if (size >= m_bytes.size())

@@ -58,7 +58,8 @@ QString generateSalt() {
 
 QByteArray decodeBase64(const QString& text) {
     const SecretBytes bytes = decodeBase64Strict(text);
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
 }
 
 SecretBytes deriveKey(const SecretBytes& passwordUtf8, const QString& salt) {
@@ -82,7 +83,8 @@ QString encryptWithKey(std::string_view plaintextUtf8, const SecretBytes& key) {
     // Base64(iv) ":" Base64(ciphertext), built in one allocation.
     const auto* ivBytes = reinterpret_cast<const unsigned char*>(iv.constData());
     const std::size_t ivLength = base64Length(static_cast<std::size_t>(iv.size()));
-    QString text(static_cast<qsizetype>(ivLength + 1 + base64Length(buffer.size())), Qt::Uninitialized);
+    QString text(static_cast<qsizetype>(ivLength + 1 + base64Length(buffer.size())),
+                 Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
     encodeBase64Into(out, ivBytes, static_cast<std::size_t>(iv.size()));
     out[ivLength] = u':';

@@ -37,7 +37,8 @@ VaultDocument VaultDocument::createNew(qint64 nowMs) {
     json["hosts"] = Json::array();
     json["savedSnips"] = Json::array();
     json["sshKeys"] = Json::array();
-    json["deletedIds"] = {{"sshKeys", Json::array()}, {"hosts", Json::array()}, {"snips", Json::array()}};
+    json["deletedIds"] = {
+        {"sshKeys", Json::array()}, {"hosts", Json::array()}, {"snips", Json::array()}};
     json["settings"] = {{"defaultTerminalTheme", "dark"}, {"autoConnectTimeout", 30}};
     json["createdAt"] = nowMs;
     return VaultDocument(std::move(json));
@@ -75,7 +76,8 @@ Json& VaultDocument::mutableList(RecordKind kind) {
 void VaultDocument::recordDeletion(RecordKind kind, const QString& id) {
     auto deleted = m_json.find("deletedIds");
     if (deleted == m_json.end()) {
-        m_json["deletedIds"] = {{"sshKeys", Json::array()}, {"hosts", Json::array()}, {"snips", Json::array()}};
+        m_json["deletedIds"] = {
+            {"sshKeys", Json::array()}, {"hosts", Json::array()}, {"snips", Json::array()}};
         deleted = m_json.find("deletedIds");
     }
     if (!deleted->is_object())

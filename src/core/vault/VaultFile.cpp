@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -17,7 +16,8 @@ namespace velnor {
 namespace {
 
 [[noreturn]] void failWithErrno(const QString& action, const QString& path, int error) {
-    throw Failure(QStringLiteral("%1 %2: %3").arg(action, path, QString::fromLocal8Bit(std::strerror(error))));
+    throw Failure(QStringLiteral("%1 %2: %3")
+                      .arg(action, path, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 // Closes a descriptor on every exit path.
@@ -57,7 +57,9 @@ void writeAll(int fd, const char* data, std::size_t size, const QString& path) {
 
 } // namespace
 
-bool VaultFile::exists() const { return QFileInfo(m_path).isFile(); }
+bool VaultFile::exists() const {
+    return QFileInfo(m_path).isFile();
+}
 
 std::optional<FileStamp> VaultFile::stamp() const {
     struct stat info {};
@@ -65,7 +67,8 @@ std::optional<FileStamp> VaultFile::stamp() const {
         return std::nullopt;
     return FileStamp{static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino),
                      static_cast<qint64>(info.st_size),
-                     static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+                     static_cast<qint64>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                         info.st_mtim.tv_nsec};
 }
 
 nlohmann::ordered_json VaultFile::readJson() const {
@@ -84,11 +87,14 @@ nlohmann::ordered_json VaultFile::readJson() const {
     return json;
 }
 
-VaultEnvelope VaultFile::readEnvelope() const { return VaultEnvelope::fromJson(readJson()); }
+VaultEnvelope VaultFile::readEnvelope() const {
+    return VaultEnvelope::fromJson(readJson());
+}
 
 void VaultFile::writeEnvelope(const VaultEnvelope& envelope) const {
     const std::string text = envelope.toJson().dump();
-    writeAtomically(m_path, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
+    writeAtomically(m_path,
+                    QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void VaultFile::remove() const {
@@ -116,8 +122,8 @@ void VaultFile::removeStaleTemporaries() const {
 void VaultFile::writeAtomically(const QString& path, const QByteArray& content) {
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
-    QByteArray tempName =
-        QFile::encodeName(folder + QLatin1Char('/') + temporaryPrefix(target) + QStringLiteral("XXXXXX"));
+    QByteArray tempName = QFile::encodeName(folder + QLatin1Char('/') + temporaryPrefix(target) +
+                                            QStringLiteral("XXXXXX"));
 
     // mkstemp creates the file with mode 0600, which the vault keeps.
     Descriptor temp(::mkostemp(tempName.data(), O_CLOEXEC));
@@ -125,7 +131,8 @@ void VaultFile::writeAtomically(const QString& path, const QByteArray& content) 
         failWithErrno(QStringLiteral("Cannot create a file in"), folder, errno);
     const QString tempPath = QFile::decodeName(tempName);
     try {
-        writeAll(temp.get(), content.constData(), static_cast<std::size_t>(content.size()), tempPath);
+        writeAll(temp.get(), content.constData(), static_cast<std::size_t>(content.size()),
+                 tempPath);
         if (::fsync(temp.get()) != 0)
             failWithErrno(QStringLiteral("Cannot flush"), tempPath, errno);
         if (temp.close() != 0)
@@ -138,7 +145,8 @@ void VaultFile::writeAtomically(const QString& path, const QByteArray& content) 
     }
 
     // The rename is durable only once the folder's entry is on disk.
-    Descriptor dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor dir(
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0 || ::fsync(dir.get()) != 0)
         failWithErrno(QStringLiteral("Cannot flush folder"), folder, errno);
 }

@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QStandardPaths>
-
 #include <algorithm>
 
 namespace velnor {
@@ -27,14 +26,18 @@ Clock systemClock() {
 VaultService::VaultService(QString vaultFolder, Clock clock, QObject* parent)
     : QObject(parent), m_vaultFolder(std::move(vaultFolder)), m_clock(std::move(clock)) {}
 
-VaultService::~VaultService() { lockVault(); }
+VaultService::~VaultService() {
+    lockVault();
+}
 
 VaultService& VaultService::instance() {
     // An empty documents location is kept as is: resolving the vault file then
     // fails with a message instead of writing somewhere unexpected.
     static VaultService* service = [] {
-        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        return new VaultService(documents.isEmpty() ? QString() : documents + QStringLiteral("/velnor"));
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        return new VaultService(documents.isEmpty() ? QString()
+                                                    : documents + QStringLiteral("/velnor"));
     }();
     return *service;
 }
@@ -49,7 +52,9 @@ QString VaultService::getVaultFile() {
     return m_vaultFolder + QLatin1Char('/') + QLatin1String(VaultFile::kFileName);
 }
 
-VaultFile VaultService::resolveVaultFile() { return VaultFile(getVaultFile()); }
+VaultFile VaultService::resolveVaultFile() {
+    return VaultFile(getVaultFile());
+}
 
 void VaultService::createVault(const QString& masterPassword) {
     const qint64 now = m_clock();
@@ -68,7 +73,7 @@ void VaultService::createVault(const QString& masterPassword) {
 }
 
 std::optional<VaultService::OpenedVault> VaultService::tryOpen(const VaultEnvelope& envelope,
-                                                              const SecretBytes& passwordUtf8) {
+                                                               const SecretBytes& passwordUtf8) {
     try {
         SecretBytes key = VaultCipher::deriveKey(passwordUtf8, envelope.salt);
         VaultDocument document = openDocument(envelope, key);
@@ -183,7 +188,9 @@ void VaultService::rememberFile(const VaultFile& file, const VaultEnvelope& enve
         m_knownFile.reset();
 }
 
-bool VaultService::vaultExists() { return resolveVaultFile().exists(); }
+bool VaultService::vaultExists() {
+    return resolveVaultFile().exists();
+}
 
 void VaultService::deleteVault() {
     resolveVaultFile().remove();
@@ -216,7 +223,9 @@ QString VaultService::decryptVaultData(const QString& encryptedData, const QStri
                              static_cast<qsizetype>(plaintext.size()));
 }
 
-VaultDocument* VaultService::document() noexcept { return isUnlocked() ? m_document.get() : nullptr; }
+VaultDocument* VaultService::document() noexcept {
+    return isUnlocked() ? m_document.get() : nullptr;
+}
 
 void VaultService::replaceDocument(VaultDocument document) {
     requireUnlocked();
@@ -226,9 +235,15 @@ void VaultService::replaceDocument(VaultDocument document) {
 
 // --- Records -----------------------------------------------------------------------
 
-RecordList VaultService::getHosts() const { return RecordList(m_document, RecordKind::Host); }
-RecordList VaultService::getSshKeys() const { return RecordList(m_document, RecordKind::SshKey); }
-RecordList VaultService::getSnips() const { return RecordList(m_document, RecordKind::Snip); }
+RecordList VaultService::getHosts() const {
+    return RecordList(m_document, RecordKind::Host);
+}
+RecordList VaultService::getSshKeys() const {
+    return RecordList(m_document, RecordKind::SshKey);
+}
+RecordList VaultService::getSnips() const {
+    return RecordList(m_document, RecordKind::Snip);
+}
 
 void VaultService::addHost(Json host) {
     requireUnlocked();
@@ -262,8 +277,12 @@ QString VaultService::addRecord(RecordKind kind, Json record) {
     return id.value_or(QString());
 }
 
-QString VaultService::addSshKey(Json key) { return addRecord(RecordKind::SshKey, std::move(key)); }
-QString VaultService::addSnip(Json snip) { return addRecord(RecordKind::Snip, std::move(snip)); }
+QString VaultService::addSshKey(Json key) {
+    return addRecord(RecordKind::SshKey, std::move(key));
+}
+QString VaultService::addSnip(Json snip) {
+    return addRecord(RecordKind::Snip, std::move(snip));
+}
 
 void VaultService::deleteRecord(RecordKind kind, const QString& id) {
     requireUnlocked();
@@ -275,9 +294,15 @@ void VaultService::deleteRecord(RecordKind kind, const QString& id) {
     saveVault();
 }
 
-void VaultService::deleteHost(const QString& id) { deleteRecord(RecordKind::Host, id); }
-void VaultService::deleteSshKey(const QString& id) { deleteRecord(RecordKind::SshKey, id); }
-void VaultService::deleteSnip(const QString& id) { deleteRecord(RecordKind::Snip, id); }
+void VaultService::deleteHost(const QString& id) {
+    deleteRecord(RecordKind::Host, id);
+}
+void VaultService::deleteSshKey(const QString& id) {
+    deleteRecord(RecordKind::SshKey, id);
+}
+void VaultService::deleteSnip(const QString& id) {
+    deleteRecord(RecordKind::Snip, id);
+}
 
 std::optional<Json> VaultService::getSshKeyById(const QString& id) const {
     if (!isUnlocked())

@@ -1,8 +1,9 @@
 // The vault's encrypted text form, checked against an independent construction
 // from OpenSSL's own PBKDF2 and AES-256-CTR so that both directions interoperate.
+#include "crypto/VaultCipher.h"
+
 #include "crypto/CryptoFailures.h"
 #include "crypto/Utf8.h"
-#include "crypto/VaultCipher.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -48,9 +49,9 @@ QString referenceEncrypt(const QByteArray& plaintext, const QString& password) {
 
 QByteArray referenceDecrypt(const QString& encrypted, const QString& password) {
     const QStringList parts = encrypted.split(u':');
-    QByteArray plain = referenceCtr(referenceKey(password, kSalt),
-                                    QByteArray::fromBase64(parts[0].toLatin1()),
-                                    QByteArray::fromBase64(parts[1].toLatin1()));
+    QByteArray plain =
+        referenceCtr(referenceKey(password, kSalt), QByteArray::fromBase64(parts[0].toLatin1()),
+                     QByteArray::fromBase64(parts[1].toLatin1()));
     plain.chop(plain.back());
     return plain;
 }
@@ -84,11 +85,14 @@ TEST(VaultCipher, WritesWhatAStandardImplementationReads) {
 }
 
 TEST(VaultCipher, EveryEncryptionUsesAFreshIv) {
-    const QString first = VaultCipher::encryptData(QStringLiteral("same"), QStringLiteral("pw"), kSalt);
-    const QString second = VaultCipher::encryptData(QStringLiteral("same"), QStringLiteral("pw"), kSalt);
+    const QString first =
+        VaultCipher::encryptData(QStringLiteral("same"), QStringLiteral("pw"), kSalt);
+    const QString second =
+        VaultCipher::encryptData(QStringLiteral("same"), QStringLiteral("pw"), kSalt);
     EXPECT_NE(first.section(u':', 0, 0), second.section(u':', 0, 0));
     EXPECT_EQ(VaultCipher::decryptData(first, QStringLiteral("pw"), kSalt), QStringLiteral("same"));
-    EXPECT_EQ(VaultCipher::decryptData(second, QStringLiteral("pw"), kSalt), QStringLiteral("same"));
+    EXPECT_EQ(VaultCipher::decryptData(second, QStringLiteral("pw"), kSalt),
+              QStringLiteral("same"));
 }
 
 // PKCS#7 always pads: whole-block plaintext gains a full block of sixteen 16s.
@@ -104,14 +108,17 @@ TEST(VaultCipher, PaddingAddsAWholeBlockToBlockAlignedPlaintext) {
         EXPECT_EQ(ciphertextOf(encrypted).size(), c.ciphertextBytes) << c.plaintextBytes;
         EXPECT_EQ(VaultCipher::decryptWithKey(encrypted, key).view(), plaintext);
     }
-    const QByteArray padded = referenceCtr(referenceKey(QStringLiteral("pw"), kSalt), kIv,
-                                           ciphertextOf(referenceEncrypt(QByteArray(16, 'a'), "pw")));
+    const QByteArray padded =
+        referenceCtr(referenceKey(QStringLiteral("pw"), kSalt), kIv,
+                     ciphertextOf(referenceEncrypt(QByteArray(16, 'a'), "pw")));
     EXPECT_EQ(padded.right(16), QByteArray(16, '\x10'));
 }
 
 TEST(VaultCipher, WrongPasswordFailsThePaddingCheck) {
     const QString encrypted = referenceEncrypt(R"({"hosts":[]})", QStringLiteral("right"));
-    EXPECT_EQ(failureText([&] { (void)VaultCipher::decryptData(encrypted, QStringLiteral("wrong"), kSalt); }),
+    EXPECT_EQ(failureText([&] {
+                  (void)VaultCipher::decryptData(encrypted, QStringLiteral("wrong"), kSalt);
+              }),
               QStringLiteral("Invalid argument(s): Invalid or corrupted pad block"));
 }
 
@@ -136,17 +143,20 @@ TEST(VaultCipher, MalformedDataFailsWithItsOwnText) {
          "Invalid argument(s)"},
     };
     for (const auto& c : cases) {
-        const QString text =
-            failureText([&] { (void)VaultCipher::decryptData(c.data, QStringLiteral("pw"), kSalt); });
-        EXPECT_TRUE(text.startsWith(QLatin1String(c.expectedStart))) << c.why << ": " << text.toStdString();
+        const QString text = failureText(
+            [&] { (void)VaultCipher::decryptData(c.data, QStringLiteral("pw"), kSalt); });
+        EXPECT_TRUE(text.startsWith(QLatin1String(c.expectedStart)))
+            << c.why << ": " << text.toStdString();
     }
-    EXPECT_TRUE(failureText([] { (void)VaultCipher::deriveKey(QStringLiteral("pw"), "not base64!"); })
-                    .startsWith(QLatin1String("FormatException")));
+    EXPECT_TRUE(failureText([] {
+                    (void)VaultCipher::deriveKey(QStringLiteral("pw"), "not base64!");
+                }).startsWith(QLatin1String("FormatException")));
 }
 
 TEST(VaultCipher, MalformedUtf8InThePlaintextBecomesReplacementCharacters) {
     const QByteArray plaintext("ok \xff\xfe end \xed\xa0\x80!"); // stray bytes and a surrogate
-    const QString decrypted = VaultCipher::decryptData(referenceEncrypt(plaintext, "pw"), "pw", kSalt);
+    const QString decrypted =
+        VaultCipher::decryptData(referenceEncrypt(plaintext, "pw"), "pw", kSalt);
     EXPECT_TRUE(decrypted.startsWith(QStringLiteral("ok \uFFFD")));
     EXPECT_TRUE(decrypted.endsWith(QStringLiteral(" end \uFFFD\uFFFD\uFFFD!")))
         << decrypted.toStdString();
@@ -157,14 +167,22 @@ TEST(Utf8, AcceptsExactlyWellFormedSequences) {
         const char* bytes;
         bool wellFormed;
     } cases[] = {
-        {"plain ascii", true},        {"gr\xc3\xbc\xc3\x9f" "e", true},
-        {"\xf0\x9f\x94\x91", true},   {"\xef\xbf\xbd", true},
-        {"\xc0\xaf", false},          {"\xe0\x80\xaf", false}, // overlong
-        {"\xed\xa0\x80", false},      {"\xf4\x90\x80\x80", false}, // surrogate, > U+10FFFF
-        {"\xe2\x82", false},          {"\x80", false},         // truncated, lone continuation
+        {"plain ascii", true},
+        {"gr\xc3\xbc\xc3\x9f"
+         "e",
+         true},
+        {"\xf0\x9f\x94\x91", true},
+        {"\xef\xbf\xbd", true},
+        {"\xc0\xaf", false},
+        {"\xe0\x80\xaf", false}, // overlong
+        {"\xed\xa0\x80", false},
+        {"\xf4\x90\x80\x80", false}, // surrogate, > U+10FFFF
+        {"\xe2\x82", false},
+        {"\x80", false}, // truncated, lone continuation
     };
     for (const auto& c : cases)
-        EXPECT_EQ(isWellFormedUtf8(c.bytes), c.wellFormed) << QByteArray(c.bytes).toHex().constData();
+        EXPECT_EQ(isWellFormedUtf8(c.bytes), c.wellFormed)
+            << QByteArray(c.bytes).toHex().constData();
 }
 
 TEST(VaultCipher, SaltIsSixteenRandomBytesInBase64) {

@@ -1,6 +1,7 @@
+#include "vault/VaultDocument.h"
+
 #include "crypto/CryptoFailures.h"
 #include "vault/JsonText.h"
-#include "vault/VaultDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,8 @@ TEST(VaultDocument, RecordsEachDeletionOnceAndCreatesDeletedIdsWhenMissing) {
     document.recordDeletion(RecordKind::Snip, QStringLiteral("42"));
     document.recordDeletion(RecordKind::Snip, QStringLiteral("42"));
     document.recordDeletion(RecordKind::SshKey, QStringLiteral("7"));
-    EXPECT_EQ(document.json()["deletedIds"].dump(), R"({"sshKeys":["7"],"hosts":[],"snips":["42"]})");
+    EXPECT_EQ(document.json()["deletedIds"].dump(),
+              R"({"sshKeys":["7"],"hosts":[],"snips":["42"]})");
 
     VaultDocument damaged = VaultDocument::parse(R"({"deletedIds":{"hosts":"oops"}})");
     EXPECT_THROW(damaged.recordDeletion(RecordKind::Host, QStringLiteral("1")), Failure);
@@ -60,7 +62,8 @@ TEST(VaultDocument, HostileTextFailsCleanly) {
         {"a bare string", R"("hosts")"},
         {"invalid UTF-8 in a string", "{\"a\":\"\xff\"}"},
         {"nested a million deep", std::string(1'000'000, '[') + std::string(1'000'000, ']')},
-        {"objects nested past the limit", [] {
+        {"objects nested past the limit",
+         [] {
              std::string deep;
              for (int i = 0; i <= kMaxJsonDepth; ++i)
                  deep += R"({"a":)";

@@ -1,5 +1,4 @@
 #include "VaultTestSupport.h"
-
 #include "crypto/VaultCipher.h"
 
 #include <QDir>
@@ -21,7 +20,8 @@ protected:
     int stateSignals = 0;
 
     void SetUp() override {
-        QObject::connect(vault.get(), &VaultService::unlockedStateChanged, [this] { ++stateSignals; });
+        QObject::connect(vault.get(), &VaultService::unlockedStateChanged,
+                         [this] { ++stateSignals; });
     }
 
     // What a second program start would see in the file.
@@ -33,8 +33,15 @@ protected:
     }
 
     static Json host(const char* id, const char* name) {
-        return {{"id", id}, {"name", name}, {"hostname", "10.0.0.1"}, {"port", 22}, {"username", "root"},
-                {"label", "All"}, {"authMethod", "password"}, {"createdAt", 1}, {"updatedAt", 1},
+        return {{"id", id},
+                {"name", name},
+                {"hostname", "10.0.0.1"},
+                {"port", 22},
+                {"username", "root"},
+                {"label", "All"},
+                {"authMethod", "password"},
+                {"createdAt", 1},
+                {"updatedAt", 1},
                 {"password", " secret "}};
     }
 };
@@ -46,7 +53,8 @@ TEST_F(VaultServiceTest, CreateWritesANewEnvelopeAndUnlocks) {
     std::vector<std::string> keys;
     for (const auto& item : file.items())
         keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"salt", "data", "version", "createdAt", "lastModified"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"salt", "data", "version", "createdAt", "lastModified"}));
     const QString salt = QString::fromStdString(file["salt"].get<std::string>());
     EXPECT_EQ(salt.size(), 24);
     EXPECT_EQ(VaultCipher::decodeBase64(salt).size(), 16);
@@ -102,7 +110,9 @@ TEST_F(VaultServiceTest, HostileFilesNeverUnlockAndAreNeverRewritten) {
     const QString salt = QString::fromStdString(validJson["salt"].get<std::string>());
     const auto withData = [&](const std::string& plaintext) {
         Json envelope = validJson;
-        envelope["data"] = VaultCipher::encryptData(QString::fromStdString(plaintext), kPassword, salt).toStdString();
+        envelope["data"] =
+            VaultCipher::encryptData(QString::fromStdString(plaintext), kPassword, salt)
+                .toStdString();
         return QByteArray::fromStdString(envelope.dump());
     };
     const auto withField = [&](const char* key, Json value) {
@@ -121,14 +131,19 @@ TEST_F(VaultServiceTest, HostileFilesNeverUnlockAndAreNeverRewritten) {
         {"JSON array", "[]"},
         {"salt not text", withField("salt", 12345)},
         {"data not text", withField("data", Json::array())},
-        {"salt missing", [&] { Json e = validJson; e.erase("salt"); return QByteArray::fromStdString(e.dump()); }()},
+        {"salt missing",
+         [&] {
+             Json e = validJson;
+             e.erase("salt");
+             return QByteArray::fromStdString(e.dump());
+         }()},
         {"salt not Base64", withField("salt", "%%%")},
         {"data without separator", withField("data", "AAAA")},
         {"nested a million deep", QByteArray(1'000'000, '[') + QByteArray(1'000'000, ']')},
         {"document not JSON", withData("hosts")},
         {"document not an object", withData("[1,2]")},
-        {"document nested too deep", withData(R"({"a":)" + std::string(100'000, '[') +
-                                              std::string(100'000, ']') + "}")},
+        {"document nested too deep",
+         withData(R"({"a":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}")},
     };
     for (const auto& c : cases) {
         sandbox.writeFile(c.content);
@@ -176,7 +191,8 @@ TEST_F(VaultServiceTest, SaveFollowsAFileChangedBehindItsBack) {
 TEST_F(VaultServiceTest, FailedSaveKeepsTheChangeInMemoryAndCreatesNoFile) {
     vault->createVault(kPassword);
     QFile::remove(sandbox.filePath());
-    EXPECT_NE(failureText([&] { vault->addHost(host("1", "web")); }), QStringLiteral("<no failure>"));
+    EXPECT_NE(failureText([&] { vault->addHost(host("1", "web")); }),
+              QStringLiteral("<no failure>"));
     EXPECT_EQ(vault->getHosts().size(), 1);
     EXPECT_FALSE(QFile::exists(sandbox.filePath()));
 }
@@ -189,9 +205,13 @@ TEST_F(VaultServiceTest, LockedVaultRefusesChangesAndReadsEmpty) {
         [&] { vault->addHost(host("1", "web")); },
         [&] { vault->updateHost(host("1", "web")); },
         [&] { vault->deleteHost("1"); },
-        [&] { vault->addSshKey({{"title", "k"}}); },
+        [&] {
+            vault->addSshKey({{"title", "k"}});
+        },
         [&] { vault->deleteSshKey("1"); },
-        [&] { vault->addSnip({{"description", "d"}}); },
+        [&] {
+            vault->addSnip({{"description", "d"}});
+        },
         [&] { vault->deleteSnip("1"); },
         [&] { vault->replaceDocument(VaultDocument()); },
         [&] { (void)vault->decryptVaultData("AAAA:AAAA", "AAAA"); },
@@ -216,8 +236,12 @@ TEST_F(VaultServiceTest, UpdateHostReplacesTheWholeRecordInPlace) {
     EXPECT_EQ(vault->getHosts().toJson(), Json::array({edited, host("2", "db")}));
 
     const QByteArray saved = sandbox.fileBytes();
-    EXPECT_EQ(failureText([&] { vault->updateHost(host("3", "new")); }), QStringLiteral("Exception: Host not found"));
-    EXPECT_EQ(failureText([&] { vault->updateHost({{"name", "no id"}}); }), QStringLiteral("Exception: Host not found"));
+    EXPECT_EQ(failureText([&] { vault->updateHost(host("3", "new")); }),
+              QStringLiteral("Exception: Host not found"));
+    EXPECT_EQ(failureText([&] {
+                  vault->updateHost({{"name", "no id"}});
+              }),
+              QStringLiteral("Exception: Host not found"));
     EXPECT_EQ(vault->getHosts().toJson(), Json::array({edited, host("2", "db")}));
     EXPECT_EQ(sandbox.fileBytes(), saved);
 }
@@ -227,7 +251,8 @@ TEST_F(VaultServiceTest, AddingKeysAndSnipsAssignsAnIdOnlyWhenMissing) {
     sandbox.now = 1712345678901;
     EXPECT_EQ(vault->addSshKey({{"title", "laptop"}}), QStringLiteral("1712345678901"));
     EXPECT_EQ(vault->addSshKey({{"title", "ci"}, {"id", "42"}}), QStringLiteral("42"));
-    EXPECT_EQ(vault->addSnip({{"description", "d"}, {"command", "ls"}}), QStringLiteral("1712345678901"));
+    EXPECT_EQ(vault->addSnip({{"description", "d"}, {"command", "ls"}}),
+              QStringLiteral("1712345678901"));
 
     const Json keys = reopenedDocument()["sshKeys"];
     EXPECT_EQ(keys[0].dump(), R"({"title":"laptop","id":"1712345678901"})"); // id added last
@@ -257,9 +282,15 @@ TEST_F(VaultServiceTest, DeletesRemoveMatchesAndRecordTheIdOnce) {
 
         const auto remove = [&](const QString& id) {
             switch (k.kind) {
-            case RecordKind::Host: vault->deleteHost(id); break;
-            case RecordKind::SshKey: vault->deleteSshKey(id); break;
-            case RecordKind::Snip: vault->deleteSnip(id); break;
+            case RecordKind::Host:
+                vault->deleteHost(id);
+                break;
+            case RecordKind::SshKey:
+                vault->deleteSshKey(id);
+                break;
+            case RecordKind::Snip:
+                vault->deleteSnip(id);
+                break;
             }
         };
         remove("5");
@@ -268,7 +299,8 @@ TEST_F(VaultServiceTest, DeletesRemoveMatchesAndRecordTheIdOnce) {
 
         const Json saved = reopenedDocument();
         EXPECT_EQ(saved[k.list], Json::array({{{"id", "6"}}})) << k.list;
-        Json expectedDeleted = {{"sshKeys", Json::array()}, {"hosts", Json::array()}, {"snips", Json::array()}};
+        Json expectedDeleted = {
+            {"sshKeys", Json::array()}, {"hosts", Json::array()}, {"snips", Json::array()}};
         expectedDeleted[k.deletedKey] = {"5", "99"};
         EXPECT_EQ(saved["deletedIds"], expectedDeleted) << k.list;
         if (k.kind != RecordKind::Host) {
@@ -311,12 +343,15 @@ TEST_F(VaultServiceTest, UnlockedStateSignalsOnlyOnChange) {
 TEST_F(VaultServiceTest, DecryptVaultDataUsesTheGivenSaltWithTheHeldPassword) {
     vault->createVault(kPassword);
     const QString otherSalt = VaultCipher::generateSalt();
-    const QString cloud = VaultCipher::encryptData(QStringLiteral(R"({"hosts":[]})"), kPassword, otherSalt);
+    const QString cloud =
+        VaultCipher::encryptData(QStringLiteral(R"({"hosts":[]})"), kPassword, otherSalt);
     EXPECT_EQ(vault->decryptVaultData(cloud, otherSalt), QStringLiteral(R"({"hosts":[]})"));
 
-    const QString foreign = VaultCipher::encryptData(QStringLiteral("{}"), QStringLiteral("other"), otherSalt);
-    EXPECT_TRUE(failureText([&] { (void)vault->decryptVaultData(foreign, otherSalt); })
-                    .startsWith(QLatin1String("Invalid argument")));
+    const QString foreign =
+        VaultCipher::encryptData(QStringLiteral("{}"), QStringLiteral("other"), otherSalt);
+    EXPECT_TRUE(failureText([&] {
+                    (void)vault->decryptVaultData(foreign, otherSalt);
+                }).startsWith(QLatin1String("Invalid argument")));
 }
 
 TEST_F(VaultServiceTest, DeleteVaultRemovesTheFileAndLocks) {
@@ -331,7 +366,8 @@ TEST_F(VaultServiceTest, DeleteVaultRemovesTheFileAndLocks) {
 // Restoring a cloud copy checks the password before anything is written, so a
 // typo never costs the existing local vault.
 TEST_F(VaultServiceTest, InstallVaultWritesOnlyWhenThePasswordOpensIt) {
-    auto cloudSide = std::make_unique<VaultService>(sandbox.dir.path() + "/cloud", [] { return 7; });
+    auto cloudSide =
+        std::make_unique<VaultService>(sandbox.dir.path() + "/cloud", [] { return 7; });
     cloudSide->createVault(kPassword);
     cloudSide->addHost(host("1", "from cloud"));
     const VaultEnvelope cloud = VaultFile(cloudSide->getVaultFile()).readEnvelope();
@@ -358,7 +394,8 @@ TEST_F(VaultServiceTest, FileEndsHoldingTheLatestDocument) {
     vault->deleteHost("1");
     vault->addSnip({{"description", "d"}, {"command", "ls"}, {"createdAt", 3}});
     EXPECT_EQ(reopenedDocument().dump(), vault->document()->toCompactJson());
-    EXPECT_EQ(QDir(sandbox.folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"vault.encrypted"});
+    EXPECT_EQ(QDir(sandbox.folder()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"vault.encrypted"});
 }
 
 TEST(VaultServicePaths, VaultFolderIsCreatedWithItsParentsAndMustBeKnown) {

@@ -32,7 +32,8 @@ struct VaultSandbox {
     }
     unsigned fileMode() const {
         struct stat info {};
-        return ::stat(QFile::encodeName(filePath()).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
+        return ::stat(QFile::encodeName(filePath()).constData(), &info) == 0 ? info.st_mode & 0777
+                                                                             : 0;
     }
     void writeFile(const QByteArray& content) const {
         QFile file(filePath());

@@ -55,7 +55,8 @@ protected:
         }
         int status = 0;
         waitpid(child, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(QString::fromLocal8Bit(outPath)),
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                readFile(QString::fromLocal8Bit(outPath)),
                 readFile(QString::fromLocal8Bit(errPath))};
     }
 };
@@ -69,7 +70,8 @@ TEST_F(VelnorVaultTool, CreatesAVaultThatTheAppOpensAndDecryptsIt) {
     QDir().mkpath(vaultDir);
     const QString vaultFile = vaultDir + "/vault.encrypted";
 
-    ToolRun created = run({"create", vaultFile, "--password-file", password, "--document", documentFile});
+    ToolRun created =
+        run({"create", vaultFile, "--password-file", password, "--document", documentFile});
     EXPECT_EQ(created.status, 0) << created.err.constData();
     EXPECT_TRUE(created.out.isEmpty());
 
@@ -113,7 +115,8 @@ TEST_F(VelnorVaultTool, WrongPasswordAndDamagedFilesExitWithOne) {
         const char* why;
         QStringList arguments;
     } cases[] = {
-        {"wrong password", {"decrypt", path("vault"), "--password-file", writeFile("wrong", "wrong")}},
+        {"wrong password",
+         {"decrypt", path("vault"), "--password-file", writeFile("wrong", "wrong")}},
         {"truncated file", {"decrypt", path("truncated"), "--password-file", password}},
         {"not JSON", {"info", path("notjson")}},
         {"deeply nested", {"info", path("deep")}},
