@@ -39,6 +39,7 @@ void lockVaultAndShowUnlock(VaultService& vault) {
 SessionManager::SessionManager(QQuickItem* parent)
     : QQuickItem(parent), m_services(AppServices::current()) {
     m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(kDefaultTimeoutMs);
     connect(&m_timer, &QTimer::timeout, this, &SessionManager::_handleTimeout);
     VaultService* vault = &m_services.vault();
@@ -47,6 +48,17 @@ SessionManager::SessionManager(QQuickItem* parent)
             &SessionManager::_onLockStateChanged);
     if (vault->isUnlocked())
         _startTimer();
+    // Created straight into a window (not by QML), no scene change reaches the override.
+    watchWindow(window());
+}
+
+void SessionManager::watchWindow(QQuickWindow* window) {
+    // Watch the whole window, popups and dialogs included, not just this item.
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = window;
+    if (m_watchedWindow)
+        m_watchedWindow->installEventFilter(this);
 }
 
 void SessionManager::setTimeout(int milliseconds) {
@@ -78,14 +90,8 @@ void SessionManager::_onLockStateChanged(bool unlocked) {
 }
 
 void SessionManager::itemChange(ItemChange change, const ItemChangeData& value) {
-    if (change == ItemSceneChange) {
-        // Watch the whole window, popups and dialogs included, not just this item.
-        if (m_watchedWindow)
-            m_watchedWindow->removeEventFilter(this);
-        m_watchedWindow = value.window;
-        if (m_watchedWindow)
-            m_watchedWindow->installEventFilter(this);
-    }
+    if (change == ItemSceneChange)
+        watchWindow(value.window);
     QQuickItem::itemChange(change, value);
 }
 

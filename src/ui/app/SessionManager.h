@@ -45,6 +45,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void watchWindow(QQuickWindow* window);
+
     AppServices m_services;
     QTimer m_timer;
     QPointer<QQuickWindow> m_watchedWindow;
