@@ -1,7 +1,7 @@
 #include "Payloads.h"
 
 #include <QString>
-
+#include <functional>
 #include <random>
 
 namespace velnor::bench {
@@ -44,8 +44,8 @@ std::vector<Payload> makePayloads(qsizetype size) {
                             out += "\033[H";
                             for (int row = 0; row < 40; ++row) {
                                 for (int col = 0; col < 120; ++col)
-                                    out += "\033[38;5;" + QByteArray::number(r() % 256) +
-                                           ";48;5;" + QByteArray::number(r() % 256) + "m#";
+                                    out += "\033[38;5;" + QByteArray::number(r() % 256) + ";48;5;" +
+                                           QByteArray::number(r() % 256) + "m#";
                                 out += "\033[0m\r\n";
                             }
                         })});

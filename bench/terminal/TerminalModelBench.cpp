@@ -27,7 +27,8 @@ void libvtermAlone(benchmark::State& state) {
         vterm_screen_set_damage_merge(screen, VTERM_DAMAGE_SCROLL);
         vterm_screen_reset(screen, 1);
         for (qsizetype at = 0; at < bytes.size(); at += kReadSize)
-            vterm_input_write(vt, bytes.constData() + at, size_t(std::min(kReadSize, bytes.size() - at)));
+            vterm_input_write(vt, bytes.constData() + at,
+                              size_t(std::min(kReadSize, bytes.size() - at)));
         vterm_screen_flush_damage(screen);
         vterm_free(vt);
     }

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-
 #include <memory>
 
 namespace velnor {
@@ -121,8 +120,7 @@ KnownHosts::Outcome KnownHosts::verify(ssh_session session, QString& recordedNot
                                  .arg(host, m_path, QString::fromUtf8(ssh_get_error(session))));
         recordedNotice =
             QStringLiteral("Permanently added %1 (%2) to %3.\r\nHost key fingerprint: %4")
-                .arg(host,
-                     QString::fromLatin1(ssh_key_type_to_char(ssh_key_type(serverKey.get()))),
+                .arg(host, QString::fromLatin1(ssh_key_type_to_char(ssh_key_type(serverKey.get()))),
                      m_path, offered);
         return Outcome::Recorded;
     }

@@ -4,12 +4,11 @@
 #include "SshFailure.h"
 #include "TcpSSHSocket.h"
 
-#include <libssh/libssh.h>
-#include <libssh/server.h> // ssh_send_keepalive, which clients use too
-
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <libssh/libssh.h>
+#include <libssh/server.h> // ssh_send_keepalive, which clients use too
 #include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -32,7 +31,9 @@ void initialiseLibrary() {
     });
 }
 
-QString libraryError(ssh_session session) { return QString::fromUtf8(ssh_get_error(session)); }
+QString libraryError(ssh_session session) {
+    return QString::fromUtf8(ssh_get_error(session));
+}
 
 bool looksEncrypted(const QByteArray& key) {
     if (key.contains("ENCRYPTED"))
@@ -52,9 +53,8 @@ ssh_key importKey(const QString& text, const QString& passphrase) {
     const QByteArray pem = text.trimmed().toUtf8();
     const QByteArray pass = passphrase.toUtf8();
     ssh_key key = nullptr;
-    const int rc = ssh_pki_import_privkey_base64(pem.constData(),
-                                                 passphrase.isEmpty() ? nullptr : pass.constData(),
-                                                 nullptr, nullptr, &key);
+    const int rc = ssh_pki_import_privkey_base64(
+        pem.constData(), passphrase.isEmpty() ? nullptr : pass.constData(), nullptr, nullptr, &key);
     if (rc == SSH_OK && key)
         return key;
     if (passphrase.isEmpty() && looksEncrypted(pem))
@@ -258,8 +258,7 @@ void SshSession::Shared::dataLoop(ssh_session session, ssh_channel channel, int 
             writes.swap(pendingWrites);
         }
         for (const QByteArray& bytes : writes) {
-            if (ssh_channel_write(channel, bytes.constData(), uint32_t(bytes.size())) ==
-                SSH_ERROR)
+            if (ssh_channel_write(channel, bytes.constData(), uint32_t(bytes.size())) == SSH_ERROR)
                 return;
         }
 
@@ -299,7 +298,8 @@ void SshSession::Shared::dataLoop(ssh_session session, ssh_channel channel, int 
             std::chrono::duration_cast<std::chrono::milliseconds>(nextKeepAlive - Clock::now());
         pollfd fds[2] = {{fd, short(throttled ? 0 : POLLIN), 0}, {wakeFd, POLLIN, 0}};
         const int timeout =
-            moreBuffered ? 0 : int(std::max<std::chrono::milliseconds::rep>(0, untilKeepAlive.count()));
+            moreBuffered ? 0
+                         : int(std::max<std::chrono::milliseconds::rep>(0, untilKeepAlive.count()));
         const int n = ::poll(fds, 2, timeout);
         if (n < 0 && errno != EINTR)
             return;
@@ -321,7 +321,9 @@ SshSession::SshSession(SshConnectionSettings settings, QObject* parent)
         m_settings.knownHostsPath = KnownHosts::defaultPath();
 }
 
-SshSession::~SshSession() { close(); }
+SshSession::~SshSession() {
+    close();
+}
 
 void SshSession::start() {
     if (m_started)

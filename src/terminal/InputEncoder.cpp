@@ -1,7 +1,6 @@
 #include "InputEncoder.h"
 
 #include <QList>
-
 #include <array>
 #include <utility>
 

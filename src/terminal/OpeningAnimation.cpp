@@ -19,9 +19,9 @@ std::vector<AnimationFrame> openingAnimationFrames(const QString& hostname) {
 
     std::vector<AnimationFrame> frames;
     frames.push_back({QStringLiteral("\r\n"), 0});
-    frames.push_back({QStringLiteral("Establishing SSH connection to ") + hostname +
-                          QStringLiteral("...\r\n"),
-                      0});
+    frames.push_back(
+        {QStringLiteral("Establishing SSH connection to ") + hostname + QStringLiteral("...\r\n"),
+         0});
     frames.push_back({QStringLiteral("\r\n"), 0});
 
     size_t frameIndex = 0; // runs on across steps

@@ -1,10 +1,8 @@
 #include "TerminalModel.h"
 
 #include <QList>
-
-#include <vterm.h>
-
 #include <algorithm>
+#include <vterm.h>
 
 namespace velnor {
 
@@ -209,7 +207,9 @@ TerminalModel::TerminalModel(int rows, int cols, int scrollbackLimit,
     m_damage.everything = true;
 }
 
-TerminalModel::~TerminalModel() { vterm_free(m_vt); }
+TerminalModel::~TerminalModel() {
+    vterm_free(m_vt);
+}
 
 namespace {
 

@@ -4,7 +4,9 @@ namespace velnor {
 
 const std::vector<VirtualKeyData>& virtualKeys() {
     using T = VirtualKeyType;
-    const auto s = [](const char* text) { return std::optional<QString>(QString::fromLatin1(text)); };
+    const auto s = [](const char* text) {
+        return std::optional<QString>(QString::fromLatin1(text));
+    };
     static const std::vector<VirtualKeyData> keys = {
         {"Hide", std::nullopt, "keyboard_hide", T::Action},
         {"Esc", s("\033"), {}, T::Action},

@@ -1,5 +1,6 @@
-#include "TestSshd.h"
 #include "ssh/SshSession.h"
+
+#include "TestSshd.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -7,7 +8,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 namespace velnor {
@@ -112,8 +112,8 @@ TEST_F(SshSessionTest, EveryCommonKeyTypeAndFormatLogsIn) {
         const char* passphrase;
     };
     const Case cases[] = {
-        {"rsa", "PEM", ""},     {"rsa", "PEM", "rsa pass"},        {"rsa", "RFC4716", ""},
-        {"ecdsa", "PEM", ""},   {"ecdsa", "PEM", "ec pass"},       {"ecdsa", "RFC4716", "x"},
+        {"rsa", "PEM", ""},         {"rsa", "PEM", "rsa pass"},        {"rsa", "RFC4716", ""},
+        {"ecdsa", "PEM", ""},       {"ecdsa", "PEM", "ec pass"},       {"ecdsa", "RFC4716", "x"},
         {"ed25519", "RFC4716", ""}, {"ed25519", "RFC4716", "ed pass"},
     };
     for (const Case& c : cases) {
@@ -144,12 +144,10 @@ TEST_F(SshSessionTest, RefusedLoginsReportWhy) {
         const char* expectedText;
     };
     const std::vector<Case> cases = {
-        {"wrong password", [](auto& s) { s.password = QStringLiteral("not it"); },
-         "Access denied"},
+        {"wrong password", [](auto& s) { s.password = QStringLiteral("not it"); }, "Access denied"},
         {"no password stored", [](auto&) {}, "Access denied"},
         {"key not authorised", [&](auto& s) { s.privateKey = unauthorised; }, "Access denied"},
-        {"passphrase missing",
-         [&](auto& s) { s.privateKey = encrypted; },
+        {"passphrase missing", [&](auto& s) { s.privateKey = encrypted; },
          "The private key is encrypted and no passphrase is stored for it"},
         {"passphrase wrong",
          [&](auto& s) {
@@ -169,7 +167,8 @@ TEST_F(SshSessionTest, RefusedLoginsReportWhy) {
         session.start();
         ASSERT_TRUE(r.waitForOutcome());
         EXPECT_TRUE(r.failed);
-        EXPECT_TRUE(r.failure.contains(QString::fromUtf8(c.expectedText))) << r.failure.toStdString();
+        EXPECT_TRUE(r.failure.contains(QString::fromUtf8(c.expectedText)))
+            << r.failure.toStdString();
     }
 }
 
@@ -189,9 +188,8 @@ TEST_F(SshSessionTest, HostKeyIsRecordedOnFirstUseAndAChangedKeyIsRefused) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray recorded = file.readAll();
     file.close();
-    EXPECT_TRUE(recorded.startsWith(QStringLiteral("[127.0.0.1]:%1 ssh-ed25519 ")
-                                        .arg(sshd->port())
-                                        .toUtf8()))
+    EXPECT_TRUE(recorded.startsWith(
+        QStringLiteral("[127.0.0.1]:%1 ssh-ed25519 ").arg(sshd->port()).toUtf8()))
         << recorded.toStdString();
 
     {

@@ -6,7 +6,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
-
 #include <stdexcept>
 #include <unistd.h>
 
@@ -47,9 +46,13 @@ QString TestSshd::whyNotRunnable() {
 
 TestSshd::TestSshd() = default;
 
-TestSshd::~TestSshd() { stop(); }
+TestSshd::~TestSshd() {
+    stop();
+}
 
-QString TestSshd::user() const { return kUser; }
+QString TestSshd::user() const {
+    return kUser;
+}
 
 void TestSshd::writeConfig() {
     QFile config(m_dir.filePath(QStringLiteral("sshd_config")));
@@ -79,10 +82,9 @@ void TestSshd::start(bool newHostKey) {
     stop();
     if (m_port == 0) {
         m_port = freeLoopbackPort();
-        QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                QFile::ExeOwner | QFile::ReadOther |
-                                                QFile::ExeOther | QFile::ReadGroup |
-                                                QFile::ExeGroup);
+        QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                QFile::ReadOther | QFile::ExeOther |
+                                                QFile::ReadGroup | QFile::ExeGroup);
         QFile keys(m_dir.filePath(QStringLiteral("authorized_keys")));
         keys.open(QIODevice::WriteOnly);
         keys.close();
@@ -94,7 +96,9 @@ void TestSshd::start(bool newHostKey) {
         id.start(QStringLiteral("id"), {kUser});
         id.waitForFinished();
         if (id.exitCode() != 0)
-            run(QStringLiteral("useradd"), {"--create-home", "--shell", "/bin/sh", kUser});
+            run(QStringLiteral("useradd"), {"--create-home", kUser});
+        // bash, for a line editor that understands the key sequences tests send.
+        run(QStringLiteral("usermod"), {"--shell", "/bin/bash", kUser});
         m_password = QStringLiteral("pw-%1").arg(QRandomGenerator::system()->generate64(), 0, 36);
         run(QStringLiteral("chpasswd"), {}, (kUser + ':' + m_password + '\n').toUtf8());
         QDir().mkpath(QStringLiteral("/run/sshd"));
@@ -137,7 +141,8 @@ QString TestSshd::makeAuthorisedKey(const QString& type, const QString& passphra
     const QString path = m_dir.filePath(QStringLiteral("user_key_%1").arg(++m_keyCounter));
     QStringList args = {"-q", "-t", type, "-N", passphrase, "-m", format, "-f", path};
     if (type == "rsa")
-        args << "-b" << "2048";
+        args << "-b"
+             << "2048";
     run(QStringLiteral("ssh-keygen"), args);
     QFile pub(path + ".pub");
     pub.open(QIODevice::ReadOnly);

@@ -1,8 +1,8 @@
 #include "terminal/InputEncoder.h"
+
 #include "terminal/VirtualKeys.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace velnor {
@@ -36,11 +36,15 @@ TEST(InputEncoder, TypedTextFollowsTheLatchesCharacterByCharacter) {
         {"alt backspace", QString(QChar(127)), {false, true}, {27, 127}},
         {"alt x", "x", {false, true}, {27, 'x'}},
         {"ctrl and alt a", "a", {true, true}, {27, 1}},
-        {"alt applies to every character of a sequence", "\033[A", {false, true},
+        {"alt applies to every character of a sequence",
+         "\033[A",
+         {false, true},
          {27, 27, 27, 91, 27, 65}},
         {"ctrl turns the A of a sequence into 1", "\033[A", {true, false}, {27, 91, 1}},
         {"e acute as UTF-8", QStringLiteral("é"), {}, {0xC3, 0xA9}},
-        {"emoji outside the BMP is one character", QStringLiteral("😀"), {false, true},
+        {"emoji outside the BMP is one character",
+         QStringLiteral("😀"),
+         {false, true},
          {27, 0xF0, 0x9F, 0x98, 0x80}},
     };
     for (const auto& c : cases)
@@ -82,19 +86,19 @@ TEST(VirtualKeys, BarHasTheTwentySixKeysInOrderWithTheirSequences) {
     };
     using T = VirtualKeyType;
     const std::vector<Expected> expected = {
-        {"Hide", nullptr, T::Action},       {"Esc", "\033", T::Action},
-        {"Tab", "\t", T::Action},           {"Ctrl", nullptr, T::Toggle},
-        {"Alt", nullptr, T::Toggle},        {"-", "-", T::Character},
-        {"/", "/", T::Character},           {":", ":", T::Character},
-        {"Home", "\033[H", T::Character},   {"Up", "\033[A", T::Character},
-        {"End", "\033[F", T::Character},    {"Left", "\033[D", T::Character},
-        {"Down", "\033[B", T::Character},   {"Right", "\033[C", T::Character},
-        {"F1", "\033OP", T::Character},     {"F2", "\033OQ", T::Character},
-        {"F3", "\033OR", T::Character},     {"F4", "\033OS", T::Character},
-        {"F5", "\033[15~", T::Character},   {"F6", "\033[17~", T::Character},
-        {"F7", "\033[18~", T::Character},   {"F8", "\033[19~", T::Character},
-        {"F9", "\033[20~", T::Character},   {"F10", "\033[21~", T::Character},
-        {"F11", "\033[23~", T::Character},  {"F12", "\033[24~", T::Character},
+        {"Hide", nullptr, T::Action},      {"Esc", "\033", T::Action},
+        {"Tab", "\t", T::Action},          {"Ctrl", nullptr, T::Toggle},
+        {"Alt", nullptr, T::Toggle},       {"-", "-", T::Character},
+        {"/", "/", T::Character},          {":", ":", T::Character},
+        {"Home", "\033[H", T::Character},  {"Up", "\033[A", T::Character},
+        {"End", "\033[F", T::Character},   {"Left", "\033[D", T::Character},
+        {"Down", "\033[B", T::Character},  {"Right", "\033[C", T::Character},
+        {"F1", "\033OP", T::Character},    {"F2", "\033OQ", T::Character},
+        {"F3", "\033OR", T::Character},    {"F4", "\033OS", T::Character},
+        {"F5", "\033[15~", T::Character},  {"F6", "\033[17~", T::Character},
+        {"F7", "\033[18~", T::Character},  {"F8", "\033[19~", T::Character},
+        {"F9", "\033[20~", T::Character},  {"F10", "\033[21~", T::Character},
+        {"F11", "\033[23~", T::Character}, {"F12", "\033[24~", T::Character},
     };
     const auto& keys = virtualKeys();
     ASSERT_EQ(keys.size(), expected.size());

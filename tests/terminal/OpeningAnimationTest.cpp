@@ -1,4 +1,5 @@
 #include "terminal/OpeningAnimation.h"
+
 #include "terminal/TerminalModel.h"
 
 #include <gtest/gtest.h>
@@ -34,12 +35,11 @@ TEST(OpeningAnimation, LeavesFourTickedLinesOnTheScreen) {
     for (const auto& f : openingAnimationFrames(QStringLiteral("10.0.0.5")))
         model.write(f.text.toUtf8());
     const QStringList lines = model.screenLines();
-    EXPECT_EQ(lines.mid(0, 8),
-              QStringList({"", "Establishing SSH connection to 10.0.0.5...", "",
-                           QStringLiteral("✓ Resolving hostname..."),
-                           QStringLiteral("✓ Connecting to remote host..."),
-                           QStringLiteral("✓ Authenticating..."),
-                           QStringLiteral("✓ Opening session..."), ""}));
+    EXPECT_EQ(lines.mid(0, 8), QStringList({"", "Establishing SSH connection to 10.0.0.5...", "",
+                                            QStringLiteral("✓ Resolving hostname..."),
+                                            QStringLiteral("✓ Connecting to remote host..."),
+                                            QStringLiteral("✓ Authenticating..."),
+                                            QStringLiteral("✓ Opening session..."), ""}));
 }
 
 } // namespace

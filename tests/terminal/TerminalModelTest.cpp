@@ -1,7 +1,6 @@
 #include "terminal/TerminalModel.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 #include <string>
 
@@ -109,10 +108,10 @@ TEST(TerminalModel, RemoteCannotReadBackTheTitleOrWriteTheClipboard) {
     TerminalModel model(4, 20);
     QByteArray emitted;
     model.setOutputHandler([&](const char* s, size_t n) { emitted.append(s, qsizetype(n)); });
-    model.write(QByteArray("\033]0;secret title\007"   // set the title
-                           "\033[21t\033[20t"           // report title / icon name
-                           "\033]52;c;aGVsbG8=\007"     // clipboard write
-                           "\033]52;c;?\007"            // clipboard read
+    model.write(QByteArray("\033]0;secret title\007" // set the title
+                           "\033[21t\033[20t"        // report title / icon name
+                           "\033]52;c;aGVsbG8=\007"  // clipboard write
+                           "\033]52;c;?\007"         // clipboard read
                            "ok"));
     EXPECT_TRUE(emitted.isEmpty()) << emitted.toStdString();
     EXPECT_EQ(model.lineText(0), "ok");

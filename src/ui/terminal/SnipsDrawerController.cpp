@@ -37,7 +37,9 @@ SnipsDrawerController::SnipsDrawerController(QObject* parent) : QObject(parent) 
     });
 }
 
-void SnipsDrawerController::setVaultService(VaultService* vault) { m_vault = vault; }
+void SnipsDrawerController::setVaultService(VaultService* vault) {
+    m_vault = vault;
+}
 
 VaultService& SnipsDrawerController::vault() const {
     return m_vault ? *m_vault : VaultService::instance();

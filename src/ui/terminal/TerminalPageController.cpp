@@ -7,8 +7,7 @@
 
 namespace velnor {
 
-TerminalPageController::TerminalPageController(QObject* parent)
-    : QObject(parent), m_model(24, 80) {
+TerminalPageController::TerminalPageController(QObject* parent) : QObject(parent), m_model(24, 80) {
     m_animationTimer.setSingleShot(true);
     connect(&m_animationTimer, &QTimer::timeout, this,
             &TerminalPageController::playNextAnimationFrame);
@@ -16,9 +15,13 @@ TerminalPageController::TerminalPageController(QObject* parent)
     m_model.setOutputHandler([this](const char* data, size_t len) { sendToRemote(data, len); });
 }
 
-TerminalPageController::~TerminalPageController() { close(); }
+TerminalPageController::~TerminalPageController() {
+    close();
+}
 
-void TerminalPageController::setVaultService(VaultService* vault) { m_vault = vault; }
+void TerminalPageController::setVaultService(VaultService* vault) {
+    m_vault = vault;
+}
 
 void TerminalPageController::setHost(const QVariantMap& host) {
     if (host == m_host)
@@ -90,8 +93,8 @@ void TerminalPageController::connectToHost() {
                method == QLatin1String("ssh_key_passphrase")) {
         const QString keyId = m_host.value(QStringLiteral("sshKeyId")).toString();
         if (keyId.isEmpty())
-            return fail(Failure(QStringLiteral("SSH key ID not found in host configuration"))
-                            .textForm());
+            return fail(
+                Failure(QStringLiteral("SSH key ID not found in host configuration")).textForm());
         VaultService* vault = m_vault ? m_vault.data() : &VaultService::instance();
         const std::optional<nlohmann::ordered_json> key = vault->getSshKeyById(keyId);
         if (!key || !key->is_object())

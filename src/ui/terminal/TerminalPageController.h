@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
-
 #include <memory>
 
 namespace velnor {

@@ -10,14 +10,12 @@
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGSimpleTextureNode>
-
-#include <vterm_keycodes.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <vterm_keycodes.h>
 
 namespace velnor {
 
@@ -77,7 +75,9 @@ int vtermKey(int qtKey) {
     }
 }
 
-QColor argb(uint32_t value) { return QColor::fromRgba(value); }
+QColor argb(uint32_t value) {
+    return QColor::fromRgba(value);
+}
 
 } // namespace
 
@@ -132,10 +132,16 @@ TerminalModel* TerminalView::model() const {
     return m_controller ? &m_controller->model() : nullptr;
 }
 
-int TerminalView::columns() const { return model() ? model()->cols() : 0; }
-int TerminalView::rows() const { return model() ? model()->rows() : 0; }
+int TerminalView::columns() const {
+    return model() ? model()->cols() : 0;
+}
+int TerminalView::rows() const {
+    return model() ? model()->rows() : 0;
+}
 
-void TerminalView::terminalChanged() { update(); }
+void TerminalView::terminalChanged() {
+    update();
+}
 
 void TerminalView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
@@ -184,8 +190,8 @@ QSGNode* TerminalView::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
     TerminalDamage damage = m->takeDamage();
     if (m_scrollOffset > 0 && damage.linesPushedToScrollback > 0) {
         // Keep showing the same history lines while new output arrives.
-        m_scrollOffset = std::min(m_scrollOffset + damage.linesPushedToScrollback,
-                                  m->scrollbackSize());
+        m_scrollOffset =
+            std::min(m_scrollOffset + damage.linesPushedToScrollback, m->scrollbackSize());
         emit scrollOffsetChanged();
     }
 
@@ -327,8 +333,8 @@ void TerminalView::paintRow(QPainter& painter, int row) {
     if (cursorHere && cursor.col < cols && !m_focused) {
         painter.setPen(argb(palette.cursor));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(cursor.col * m_cellWidth + 0.5, y + 0.5, m_cellWidth - 1,
-                                m_cellHeight - 1));
+        painter.drawRect(
+            QRectF(cursor.col * m_cellWidth + 0.5, y + 0.5, m_cellWidth - 1, m_cellHeight - 1));
     }
 }
 
@@ -456,8 +462,8 @@ QVariant TerminalView::inputMethodQuery(Qt::InputMethodQuery query) const {
         return true;
     case Qt::ImHints:
         // Like an e-mail field: no capitalisation, no word prediction.
-        return int(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase |
-                   Qt::ImhNoPredictiveText | Qt::ImhPreferLatin);
+        return int(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText |
+                   Qt::ImhPreferLatin);
     case Qt::ImCursorRectangle:
         if (TerminalModel* m = model()) {
             const auto c = m->cursor();
@@ -492,7 +498,9 @@ void TerminalView::mouseMoveEvent(QMouseEvent* event) {
     update();
 }
 
-void TerminalView::mouseReleaseEvent(QMouseEvent*) { m_selecting = false; }
+void TerminalView::mouseReleaseEvent(QMouseEvent*) {
+    m_selecting = false;
+}
 
 void TerminalView::wheelEvent(QWheelEvent* event) {
     TerminalModel* m = model();

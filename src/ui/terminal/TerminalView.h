@@ -23,8 +23,8 @@ class TerminalPageController;
 class TerminalView : public QQuickItem, private TerminalModelListener {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(velnor::TerminalPageController* controller READ controller WRITE setController
-                   NOTIFY controllerChanged)
+    Q_PROPERTY(velnor::TerminalPageController* controller READ controller WRITE setController NOTIFY
+                   controllerChanged)
     Q_PROPERTY(int columns READ columns NOTIFY gridChanged)
     Q_PROPERTY(int rows READ rows NOTIFY gridChanged)
     Q_PROPERTY(int scrollOffset READ scrollOffset NOTIFY scrollOffsetChanged)

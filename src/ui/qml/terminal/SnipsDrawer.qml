@@ -41,11 +41,9 @@ Rectangle {
                 font.weight: Font.DemiBold
                 color: Theme.foreground
             }
-            IconButton {
-                id: toggle
-                icon: snips.showAddForm ? "close" : "add"
-                ToolTip.visible: hovered
-                ToolTip.text: snips.showAddForm ? "Cancel" : "Add Snip"
+            ChromeButton {
+                iconName: snips.showAddForm ? "close" : "add"
+                tooltip: snips.showAddForm ? "Cancel" : "Add Snip"
                 onClicked: drawer.toggleForm()
             }
         }
@@ -233,13 +231,13 @@ Rectangle {
                                 font.weight: Font.DemiBold
                                 color: Theme.foreground
                             }
-                            IconButton {
+                            ChromeButton {
                                 implicitWidth: 28
                                 implicitHeight: 28
                                 iconSize: 16
                                 readonly property bool copied: snips.copiedCommand === item.modelData.command
-                                icon: copied ? "check" : "content_copy"
-                                color: copied ? Theme.success : Theme.secondaryText
+                                iconName: copied ? "check" : "content_copy"
+                                iconColor: copied ? Theme.success : Theme.secondaryText
                                 onClicked: snips.copyToClipboard(item.modelData.command)
                             }
                         }

@@ -42,8 +42,8 @@ Item {
             Layout.preferredHeight: 48
             spacing: 4
 
-            IconButton {
-                icon: "code"
+            ChromeButton {
+                iconName: "code"
                 onClicked: snipsDrawer.open()
             }
             Row {
@@ -65,8 +65,8 @@ Item {
                     color: Theme.secondaryText
                 }
             }
-            IconButton {
-                icon: "close"
+            ChromeButton {
+                iconName: "close"
                 onClicked: NavigatorKey.pop()
             }
         }

@@ -52,7 +52,7 @@ Rectangle {
             id: slot
             required property var modelData
             readonly property bool active: bar.isActive(modelData.label)
-            width: Math.max(40, chipText.implicitWidth + 20)
+            width: modelData.icon !== "" ? 44 : Math.max(40, chipText.implicitWidth + 20)
             height: keys.height
 
             Rectangle {
