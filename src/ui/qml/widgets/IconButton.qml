@@ -1,11 +1,11 @@
 // A round icon-only button.
-// Use: `IconButton { icon: "close"; onClicked: ... }`.
+// Use: `IconButton { iconName: "close"; onClicked: ... }`.
 import QtQuick
 import QtQuick.Controls.Basic
 
 AbstractButton {
     id: button
-    property string icon
+    property string iconName
     property int iconSize: 22
     property color color: Theme.secondaryText
 
@@ -15,7 +15,7 @@ AbstractButton {
     focusPolicy: Qt.NoFocus
 
     contentItem: Icon {
-        name: button.icon
+        name: button.iconName
         size: button.iconSize
         color: button.color
         opacity: button.enabled ? 1.0 : 0.4

@@ -5,6 +5,7 @@
 // and an `initialItem`. Pages never hold on to it: they call NavigatorKey.
 import QtQuick
 import QtQuick.Controls.Basic
+import Velnor.Widgets
 
 StackView {
     id: stack

@@ -13,7 +13,7 @@ AppTextField {
     trailing: Component {
         IconButton {
             objectName: "eyeButton"
-            icon: field.obscured ? "visibility" : "visibility_off"
+            iconName: field.obscured ? "visibility" : "visibility_off"
             onClicked: field.obscured = !field.obscured
         }
     }

@@ -4,6 +4,7 @@
 // Use: one instance at the root of the window, above the navigator (MainApp does this).
 import QtQuick
 import QtQuick.Layouts
+import Velnor.Widgets
 
 Item {
     id: host
@@ -61,7 +62,7 @@ Item {
                 font.pixelSize: Theme.fontBody
             }
             IconButton {
-                icon: "close"
+                iconName: "close"
                 iconSize: 18
                 color: "#FFFFFF"
                 onClicked: bar.shown = false
