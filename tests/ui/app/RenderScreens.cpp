@@ -14,6 +14,8 @@
 #include "vault/VaultFile.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -34,6 +36,11 @@ void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& m
     std::cerr << qPrintable(message) << "\n";
 }
 
+void warn(const QString& message) {
+    g_warnings << message;
+    std::cerr << qPrintable(message) << "\n";
+}
+
 struct Scene {
     QString name;
     std::function<void()> navigate;
@@ -41,8 +48,10 @@ struct Scene {
     std::function<void(QQuickItem* page)> prepare;
 };
 
+// Items declared in the window are QObject children of the window itself, not of
+// its content item, so look them up from the window.
 QQuickItem* currentPage(QQuickWindow& window) {
-    auto* navigator = window.contentItem()->findChild<QQuickItem*>(QStringLiteral("navigator"));
+    auto* navigator = window.findChild<QQuickItem*>(QStringLiteral("navigator"));
     return navigator ? navigator->property("currentItem").value<QQuickItem*>() : nullptr;
 }
 
@@ -54,21 +63,21 @@ void setText(QQuickItem* page, const char* field, const QString& text) {
     if (QObject* item = child(page, field))
         item->setProperty("text", text);
     else
-        g_warnings << QStringLiteral("render: no field %1").arg(QLatin1String(field));
+        warn(QStringLiteral("render: no field %1").arg(QLatin1String(field)));
 }
 
 void click(QQuickItem* page, const char* button) {
     if (QObject* item = child(page, button))
         QMetaObject::invokeMethod(item, "clicked");
     else
-        g_warnings << QStringLiteral("render: no button %1").arg(QLatin1String(button));
+        warn(QStringLiteral("render: no button %1").arg(QLatin1String(button)));
 }
 
 void openPopup(QQuickItem* page, const char* popup) {
     if (QObject* item = child(page, popup))
         QMetaObject::invokeMethod(item, "open");
     else
-        g_warnings << QStringLiteral("render: no popup %1").arg(QLatin1String(popup));
+        warn(QStringLiteral("render: no popup %1").arg(QLatin1String(popup)));
 }
 
 void settle(int milliseconds = 700) { QTest::qWait(milliseconds); }
@@ -77,6 +86,11 @@ void settle(int milliseconds = 700) { QTest::qWait(milliseconds); }
 
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a session (CI, a plain root shell) Qt warns about the missing runtime
+    // folder; give it a private one so only the screens' own warnings count.
+    QTemporaryDir runtimeDir;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     if (argc < 2) {
@@ -189,18 +203,23 @@ int main(int argc, char* argv[]) {
         window->resize(size);
         for (const Scene& scene : scenes) {
             // Each picture shows only its own scene's snack bar.
-            if (QObject* bar = window->contentItem()->findChild<QObject*>(QStringLiteral("snackBar")))
+            if (QObject* bar = window->findChild<QObject*>(QStringLiteral("snackBar")))
                 bar->setProperty("shown", false);
             scene.navigate();
             settle();
             if (scene.prepare) {
-                scene.prepare(currentPage(*window));
+                QQuickItem* page = currentPage(*window);
+                if (!page) {
+                    warn(QStringLiteral("render: no page shown for ") + scene.name);
+                    continue;
+                }
+                scene.prepare(page);
                 settle();
             }
             const QString file = output.filePath(
                 QStringLiteral("%1-%2x%3.png").arg(scene.name).arg(size.width()).arg(size.height()));
             if (!window->grabWindow().save(file)) {
-                g_warnings << QStringLiteral("render: could not write ") + file;
+                warn(QStringLiteral("render: could not write ") + file);
                 continue;
             }
             ++written;

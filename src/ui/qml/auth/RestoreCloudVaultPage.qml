@@ -80,6 +80,7 @@ FormScreen {
 
     ConfirmDialog {
         id: forgotDialog
+        objectName: "forgotDialog"
         title: "Forgot Master Password?"
         titleColor: Theme.error
         confirmText: "Delete Cloud Vault"

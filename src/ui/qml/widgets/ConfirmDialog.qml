@@ -9,6 +9,7 @@
 // For a richer body put items inside it (they replace `text`); `titleColor` colours the title.
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 
 Dialog {
@@ -22,7 +23,7 @@ Dialog {
     signal confirmed()
     signal cancelled()
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     anchors.centerIn: parent
     modal: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -34,7 +35,7 @@ Dialog {
     onAboutToShow: _confirmed = false
     onClosed: _confirmed ? confirmed() : cancelled()
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
+    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
 
     background: Rectangle {
         color: Theme.surface

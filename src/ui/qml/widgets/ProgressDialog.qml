@@ -2,18 +2,19 @@
 // Use: `ProgressDialog { id: busy; text: "Deleting vault..." }`, then busy.open() / busy.close().
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 
 Dialog {
     id: dialog
     property string text
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     anchors.centerIn: parent
     modal: true
     closePolicy: Popup.NoAutoClose
     padding: 24
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
+    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
 
     background: Rectangle {
         color: Theme.surface
