@@ -70,7 +70,9 @@ public:
 
     void type(const QString& fieldName, const QString& text) {
         click(fieldName);
-        QTest::keyClicks(&m_window, text);
+        // QTest types whole strings only into widgets; a window takes one key at a time.
+        for (const QChar ch : text)
+            QTest::keyClick(&m_window, ch.toLatin1());
         if (find(fieldName)->property("text").toString() != text)
             fail("typing into " + fieldName + " did not land");
     }
@@ -84,8 +86,9 @@ public:
     [[noreturn]] static void fail(const QString& why) { throw StepFailed(why.toStdString()); }
 
 private:
+    // Items declared in the window are QObject children of the window, not of its content item.
     QQuickItem* currentPage() {
-        auto* navigator = m_window.contentItem()->findChild<QQuickItem*>(QStringLiteral("navigator"));
+        auto* navigator = m_window.findChild<QQuickItem*>(QStringLiteral("navigator"));
         return navigator ? navigator->property("currentItem").value<QQuickItem*>() : nullptr;
     }
 
