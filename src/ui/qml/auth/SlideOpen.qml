@@ -12,9 +12,13 @@ Item {
     implicitHeight: holder.implicitHeight
     visible: Layout.preferredHeight > 0
     opacity: open ? 1 : 0
-    clip: true
+    // Clip only while sliding: a field's floating label sits above the field's top
+    // and would be cut off once open.
+    clip: sliding.running
 
-    Behavior on Layout.preferredHeight { NumberAnimation { duration: 300; easing.type: Easing.InOutCubic } }
+    Behavior on Layout.preferredHeight {
+        NumberAnimation { id: sliding; duration: 300; easing.type: Easing.InOutCubic }
+    }
     Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutCubic } }
 
     ColumnLayout {
