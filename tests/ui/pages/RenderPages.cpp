@@ -290,6 +290,8 @@ int main(int argc, char* argv[])
     }
     std::cout << written << " screens written to " << qPrintable(output.path()) << "\n";
     if (!g_problems.isEmpty()) {
+        for (const QString& problem : g_problems)
+            std::cerr << qPrintable(problem) << "\n";
         std::cerr << g_problems.size() << " problem(s) while rendering\n";
         return 1;
     }

@@ -77,7 +77,7 @@ Rectangle {
         }
         IconButton {
             objectName: "hostMenuButton"
-            icon: "more_vert"
+            iconName: "more_vert"
             onClicked: menu.popup()
         }
     }

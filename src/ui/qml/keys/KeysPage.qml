@@ -97,7 +97,7 @@ Rectangle {
                         }
                         IconButton {
                             objectName: "deleteKeyButton"
-                            icon: "delete_outline"
+                            iconName: "delete_outline"
                             color: Theme.error
                             onClicked: {
                                 deleteDialog.keyId = tile.modelData.id;

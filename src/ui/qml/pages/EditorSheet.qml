@@ -146,7 +146,7 @@ FocusScope {
                 objectName: "sheetCloseButton"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                icon: "close"
+                iconName: "close"
                 onClicked: sheet.close(false)
             }
         }

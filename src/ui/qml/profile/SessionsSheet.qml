@@ -120,7 +120,7 @@ EditorSheet {
                         }
                         IconButton {
                             objectName: "revokeSessionButton"
-                            icon: "logout"
+                            iconName: "logout"
                             color: Theme.error
                             onClicked: controller.revoke(item.modelData.sessionId)
                         }

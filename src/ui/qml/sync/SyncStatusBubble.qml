@@ -2,6 +2,7 @@
 // share one state (SyncStatusBubbleState.globalKey), so a sync started on one page
 // keeps going, and keeps its look, on the next.
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Velnor.Widgets
@@ -70,7 +71,6 @@ Rectangle {
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         width: Math.min(480, (parent ? parent.width : 480) - 48)
         padding: 24
-        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
         background: Rectangle {
             color: Theme.surface
             radius: 12
