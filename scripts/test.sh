@@ -18,11 +18,11 @@ trap stop_test_postgres EXIT
 start_test_postgres
 
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure -j "$jobs" "$@"
+ctest --test-dir build --output-on-failure --timeout 300 -j "$jobs" "$@"
 
 if [[ $# -eq 0 ]]; then
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELNOR_SANITIZE=ON \
         -DVELNOR_BUILD_UI=OFF -DVELNOR_BUILD_SERVER=OFF -DVELNOR_BUILD_BENCH=OFF
   cmake --build build-asan -j "$jobs"
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
+  ctest --test-dir build-asan --output-on-failure --timeout 600 -j "$jobs" -L unit
 fi
