@@ -8,7 +8,6 @@
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     velnor::prepareApplication(app);
-    velnor::useAccountServiceFromEnvironment();
     QQmlApplicationEngine engine;
     if (!velnor::loadMainApp(engine))
         return 1;

@@ -155,7 +155,6 @@ int runStep(int argc, char* argv[], const QString& step) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     prepareApplication(app);
-    useAccountServiceFromEnvironment();
     QQmlApplicationEngine engine;
     if (!loadMainApp(engine))
         return 1;

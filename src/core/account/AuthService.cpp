@@ -1,12 +1,9 @@
 #include "account/AuthService.h"
 
+#include "account/AccountServiceUrl.h"
 #include "account/JwtPayload.h"
 #include "account/KeychainCredentialStore.h"
 #include "account/TypeFailure.h"
-
-#ifndef VELNOR_ACCOUNT_SERVICE_URL
-#error "VELNOR_ACCOUNT_SERVICE_URL must be defined by the build"
-#endif
 
 namespace velnor {
 namespace {
@@ -82,8 +79,7 @@ AuthService::AuthService(QUrl baseUrl, CredentialStore& store, const DeviceInfoS
 
 AuthService& AuthService::instance() {
     static KeychainCredentialStore keyring;
-    static AuthService service(QUrl(QStringLiteral(VELNOR_ACCOUNT_SERVICE_URL)), keyring,
-                               DeviceInfoService::instance());
+    static AuthService service(accountServiceUrl(), keyring, DeviceInfoService::instance());
     return service;
 }
 

@@ -1,5 +1,6 @@
 #include "sync/SyncService.h"
 
+#include "account/AccountServiceUrl.h"
 #include "account/TypeFailure.h"
 #include "crypto/CryptoFailures.h"
 #include "sync/PasswordMismatchException.h"
@@ -7,10 +8,6 @@
 #include "vault/JsonText.h"
 
 #include <array>
-
-#ifndef VELNOR_ACCOUNT_SERVICE_URL
-#error "VELNOR_ACCOUNT_SERVICE_URL must be defined by the build"
-#endif
 
 namespace velnor {
 namespace {
@@ -75,8 +72,8 @@ SyncService::SyncService(QUrl baseUrl, VaultService& vault, AuthService& auth,
 }
 
 SyncService& SyncService::instance() {
-    static SyncService service(QUrl(QStringLiteral(VELNOR_ACCOUNT_SERVICE_URL)),
-                               VaultService::instance(), AuthService::instance());
+    static SyncService service(accountServiceUrl(), VaultService::instance(),
+                               AuthService::instance());
     return service;
 }
 

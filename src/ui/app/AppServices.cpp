@@ -1,12 +1,9 @@
 #include "AppServices.h"
 
 #include "account/AuthService.h"
-#include "account/DeviceInfoService.h"
-#include "account/KeychainCredentialStore.h"
 #include "sync/SyncService.h"
 #include "vault/VaultService.h"
 
-#include <QUrl>
 #include <optional>
 
 namespace velnor {
@@ -26,16 +23,5 @@ SyncService& AppServices::sync() const { return m_sync ? *m_sync : SyncService::
 AppServices AppServices::current() { return installed().value_or(AppServices{}); }
 
 void AppServices::install(const AppServices& services) { installed() = services; }
-
-void useAccountServiceFromEnvironment() {
-    const QString override = qEnvironmentVariable("VELNOR_ACCOUNT_SERVICE_URL");
-    if (override.isEmpty() || QUrl(override) == AuthService::instance().baseUrl())
-        return;
-    // Built once and kept for the whole run, like the instances they stand in for.
-    static KeychainCredentialStore keyring;
-    static AuthService auth(QUrl(override), keyring, DeviceInfoService::instance());
-    static SyncService sync(QUrl(override), VaultService::instance(), auth);
-    AppServices::install({&VaultService::instance(), &auth, &sync});
-}
 
 } // namespace velnor

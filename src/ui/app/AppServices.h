@@ -34,9 +34,4 @@ private:
     SyncService* m_sync = nullptr;
 };
 
-// The account service URL the app uses: VELNOR_ACCOUNT_SERVICE_URL from the
-// environment when set (a local server for development and the end-to-end test),
-// else the build's setting. Installs services for it when it differs from the build's.
-void useAccountServiceFromEnvironment();
-
 } // namespace velnor
