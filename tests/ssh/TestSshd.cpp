@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <stdexcept>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace velnor::test {
@@ -32,6 +34,43 @@ int freeLoopbackPort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
+}
+
+// Test processes run side by side and all log in as the one test account, so
+// they must agree on its password: the first process after boot draws it at
+// random and keeps it in a root-only file under /run; the others read it.
+// A lock makes the check-and-create atomic across processes.
+QString sharedAccountPassword() {
+    const QString folder = QStringLiteral("/run/velnor-test-sshd");
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray lockPath = (folder + QStringLiteral("/lock")).toLocal8Bit();
+    const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0)
+        throw std::runtime_error("cannot lock the test account's password file");
+    struct Unlock {
+        int fd;
+        ~Unlock() { ::close(fd); }
+    } unlock{lock};
+
+    QFile stored(folder + QStringLiteral("/password"));
+    if (stored.open(QIODevice::ReadOnly))
+        return QString::fromUtf8(stored.readAll());
+
+    QProcess id;
+    id.start(QStringLiteral("id"), {kUser});
+    id.waitForFinished();
+    if (id.exitCode() != 0)
+        run(QStringLiteral("useradd"), {"--create-home", kUser});
+    // bash, for a line editor that understands the key sequences tests send.
+    run(QStringLiteral("usermod"), {"--shell", "/bin/bash", kUser});
+    const QString password =
+        QStringLiteral("pw-%1").arg(QRandomGenerator::system()->generate64(), 0, 36);
+    run(QStringLiteral("chpasswd"), {}, (kUser + ':' + password + '\n').toUtf8());
+    if (!stored.open(QIODevice::WriteOnly) || stored.write(password.toUtf8()) < 0)
+        throw std::runtime_error("cannot store the test account's password");
+    stored.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return password;
 }
 
 } // namespace
@@ -91,16 +130,7 @@ void TestSshd::start(bool newHostKey) {
         keys.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
                             QFile::ReadGroup);
 
-        // The account exists across runs; its password never does.
-        QProcess id;
-        id.start(QStringLiteral("id"), {kUser});
-        id.waitForFinished();
-        if (id.exitCode() != 0)
-            run(QStringLiteral("useradd"), {"--create-home", kUser});
-        // bash, for a line editor that understands the key sequences tests send.
-        run(QStringLiteral("usermod"), {"--shell", "/bin/bash", kUser});
-        m_password = QStringLiteral("pw-%1").arg(QRandomGenerator::system()->generate64(), 0, 36);
-        run(QStringLiteral("chpasswd"), {}, (kUser + ':' + m_password + '\n').toUtf8());
+        m_password = sharedAccountPassword();
         QDir().mkpath(QStringLiteral("/run/sshd"));
         newHostKey = true;
     }

@@ -10,8 +10,9 @@ namespace velnor::test {
 // A real OpenSSH sshd on a loopback port, with its own host key, config and
 // authorized_keys in a temporary folder; the machine's sshd setup is not used.
 // Password logins need a local account with a known password, so the first
-// start makes the account `velnortest` and gives it a password drawn at random
-// for this run only. Needs root (as in CI); whyNotRunnable() says what is missing.
+// start makes the account `velnortest` and gives it a password drawn at random,
+// shared by every test process until the machine restarts. Needs root (as in
+// CI); whyNotRunnable() says what is missing.
 class TestSshd {
 public:
     static QString whyNotRunnable();
