@@ -234,10 +234,15 @@ ssh_channel SshSession::Shared::openShell(ssh_session session) {
     if (!channel)
         throw SshFailure(libraryError(session));
     const QByteArray term = settings.terminalType.toUtf8();
-    if (ssh_channel_open_session(channel) != SSH_OK ||
-        ssh_channel_request_pty_size(channel, term.constData(), settings.columns, settings.rows) !=
-            SSH_OK ||
-        ssh_channel_request_shell(channel) != SSH_OK) {
+    const QByteArray command = settings.command.toUtf8();
+    const auto startProgram = [&] {
+        if (!command.isEmpty())
+            return ssh_channel_request_exec(channel, command.constData()) == SSH_OK;
+        return ssh_channel_request_pty_size(channel, term.constData(), settings.columns,
+                                            settings.rows) == SSH_OK &&
+               ssh_channel_request_shell(channel) == SSH_OK;
+    };
+    if (ssh_channel_open_session(channel) != SSH_OK || !startProgram()) {
         const QString text = libraryError(session);
         ssh_channel_free(channel);
         throw SshFailure(text);

@@ -22,11 +22,16 @@ struct SshConnectionSettings {
     int columns = 80;
     int rows = 24;
     int keepAliveSeconds = 10;
+    // Empty: an interactive shell on a pseudo-terminal of the size above.
+    // Otherwise this command runs without a pseudo-terminal, so its output
+    // arrives byte for byte (no line-end translation) as for `ssh host cmd`.
+    QString command;
 };
 
-// One interactive SSH shell. All network work happens in a worker thread of
-// its own; this object lives on the UI thread and hears from the worker only
-// through queued signals, so a slow or hostile server never blocks the UI.
+// One interactive SSH shell, or one remote command (see `command`). All
+// network work happens in a worker thread of its own; this object lives on the
+// UI thread and hears from the worker only through queued signals, so a slow or hostile server
+// never blocks the UI.
 //
 // Phases run in order and are torn down in reverse: TCP connect, SSH
 // handshake, host key check, authentication, channel, pseudo-terminal and

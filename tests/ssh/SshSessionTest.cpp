@@ -301,6 +301,42 @@ TEST_F(SshSessionTest, FloodOfOutputIsDeliveredInOrderAndCloseStopsIt) {
     EXPECT_FALSE(r.closed);
 }
 
+// Runs one command without a pseudo-terminal and returns all it printed.
+QByteArray runCommand(SshConnectionSettings s, const QString& command, bool* closed) {
+    s.command = command;
+    SshSession session(std::move(s));
+    Recorder r(session);
+    session.start();
+    EXPECT_TRUE(r.waitForOutcome());
+    EXPECT_TRUE(r.established) << r.failure.toStdString();
+    *closed = QTest::qWaitFor([&] { return r.closed; }, 60000);
+    return r.output;
+}
+
+TEST_F(SshSessionTest, CommandRunsWithoutAPseudoTerminalAndEndsTheSession) {
+    SshConnectionSettings s = settings();
+    s.password = sshd->password();
+    bool closed = false;
+    const QByteArray output = runCommand(s, "tty; printf 'a\\nb\\n'; echo e >&2", &closed);
+    EXPECT_TRUE(closed);
+    // No terminal means no line-end translation either: "\n" stays "\n".
+    EXPECT_EQ(output.toStdString(), "not a tty\na\nb\ne\n");
+}
+
+TEST_F(SshSessionTest, CommandOutputLargerThanTheInFlightLimitArrivesWhole) {
+    SshConnectionSettings s = settings();
+    s.password = sshd->password();
+    constexpr int kLines = 3000000; // about 23 MB, several times kMaxBytesInFlight
+    QByteArray expected;
+    for (int i = 1; i <= kLines; ++i)
+        expected += QByteArray::number(i) + '\n';
+    bool closed = false;
+    const QByteArray output = runCommand(s, QStringLiteral("seq 1 %1").arg(kLines), &closed);
+    EXPECT_TRUE(closed);
+    ASSERT_EQ(output.size(), expected.size());
+    EXPECT_TRUE(output == expected);
+}
+
 } // namespace
 } // namespace velnor
 
