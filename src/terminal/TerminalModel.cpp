@@ -29,64 +29,117 @@ bool TerminalDamage::any() const {
 struct TerminalModel::Callbacks {
     static TerminalModel& self(void* user) { return *static_cast<TerminalModel*>(user); }
 
-    static TerminalCell convert(const TerminalModel& m, const VTermScreenCell& in) {
-        // Most cells use the default colours: skip the palette lookup for them.
-        const auto resolve = [&m](VTermColor c) {
-            if (VTERM_COLOR_IS_INDEXED(&c))
-                vterm_screen_convert_color_to_rgb(m.m_screen, &c);
-            return toArgb(c);
-        };
-        TerminalCell out;
-        out.ch = in.chars[0];
-        out.fg = VTERM_COLOR_IS_DEFAULT_FG(&in.fg) ? m.m_palette.foreground : resolve(in.fg);
-        out.bg = VTERM_COLOR_IS_DEFAULT_BG(&in.bg) ? m.m_palette.background : resolve(in.bg);
-        if (in.attrs.reverse)
-            std::swap(out.fg, out.bg);
-        out.attrs = uint8_t((in.attrs.bold ? TerminalCell::Bold : 0) |
-                            (in.attrs.italic ? TerminalCell::Italic : 0) |
-                            (in.attrs.underline ? TerminalCell::Underline : 0) |
-                            (in.attrs.strike ? TerminalCell::Strike : 0));
-        out.width = uint8_t(in.width);
-        if (in.chars[0] == uint32_t(-1)) {
-            // libvterm marks the right half of a wide character this way.
-            out.ch = 0;
-            out.width = 0;
-        }
-        return out;
-    }
+    static CellRect toRect(VTermRect r) { return {r.start_row, r.end_row, r.start_col, r.end_col}; }
 
-    static int damage(VTermRect rect, void* user) {
-        self(user).markRows(rect.start_row, rect.end_row);
-        return 1;
-    }
-
-    static int moveRect(VTermRect dest, VTermRect src, void* user) {
+    static int putGlyph(VTermGlyphInfo* info, VTermPos pos, void* user) {
         TerminalModel& m = self(user);
-        const bool wholeScreenUp = dest.start_col == 0 && dest.end_col == m.m_cols &&
-                                   dest.start_row == 0 && src.end_row == m.m_rows &&
-                                   src.start_row > 0 && src.start_col == 0 &&
-                                   src.end_col == m.m_cols;
-        if (wholeScreenUp && !m.m_damage.everything) {
-            // Rows already dirty move up with their content; the rows that
-            // scrolled in at the bottom are repainted by the damage that follows.
-            const int n = src.start_row;
-            auto& rows = m.m_damage.dirtyRows;
-            std::rotate(rows.begin(), rows.begin() + std::min<int>(n, int(rows.size())),
-                        rows.end());
-            std::fill(rows.end() - std::min<int>(n, int(rows.size())), rows.end(), true);
-            m.m_damage.scrolledLines += n;
-            m.notifyChanged();
+        if (info->protected_cell) {
+            TerminalCell pen = m.m_penCell;
+            pen.attrs |= TerminalCell::Protected;
+            m.screen().put(pos.row, pos.col, info->chars[0], info->width, pen);
         } else {
-            m.markRows(dest.start_row, dest.end_row);
+            m.screen().put(pos.row, pos.col, info->chars[0], info->width, m.m_penCell);
         }
+        m.markRow(pos.row);
         return 1;
     }
 
     static int moveCursor(VTermPos pos, VTermPos oldpos, int visible, void* user) {
         TerminalModel& m = self(user);
         m.m_cursor = {pos.row, pos.col, visible != 0};
-        m.markRows(oldpos.row, oldpos.row + 1);
-        m.markRows(pos.row, pos.row + 1);
+        m.markRow(oldpos.row);
+        m.markRow(pos.row);
+        return 1;
+    }
+
+    static int scrollRect(VTermRect r, int downward, int rightward, void* user) {
+        TerminalModel& m = self(user);
+        const CellRect rect = toRect(r);
+        const int height = rect.bottom - rect.top;
+        const bool fullWidth = rect.left == 0 && rect.right == m.m_cols;
+        // Lines leave into the history only from the top of the main screen,
+        // and only when they move out rather than being wiped by a scroll
+        // larger than the region.
+        const bool intoHistory = !m.m_altScreen && downward > 0 && downward < height &&
+                                 rightward == 0 && rect.top == 0 && fullWidth;
+        if (intoHistory && m.m_screenReversed)
+            m.reverseRowsForHistory(downward);
+        m.screen().scroll(rect, downward, rightward, m.m_penCell,
+                          intoHistory ? &m.m_scrollback : nullptr);
+        if (intoHistory && m.m_scrollback.limit() > 0)
+            m.m_damage.linesPushedToScrollback += downward;
+
+        const bool wholeScreenUp = intoHistory && rect.bottom == m.m_rows;
+        if (wholeScreenUp && !m.m_damage.everything) {
+            // Rows already dirty move up with their content; the rows that
+            // scrolled in at the bottom are new.
+            auto& rows = m.m_damage.dirtyRows;
+            std::rotate(rows.begin(), rows.begin() + downward, rows.end());
+            std::fill(rows.end() - downward, rows.end(), true);
+            m.m_damage.scrolledLines += downward;
+            m.notifyChanged();
+        } else {
+            m.markRows(rect.top, rect.bottom);
+        }
+        return 1;
+    }
+
+    static int erase(VTermRect r, int selective, void* user) {
+        TerminalModel& m = self(user);
+        m.screen().erase(toRect(r), m.m_penCell, selective != 0);
+        m.markRows(r.start_row, r.end_row);
+        return 1;
+    }
+
+    static int initPen(void* user) {
+        TerminalModel& m = self(user);
+        m.m_pen = Pen{m.m_palette.foreground, m.m_palette.background, 0, false};
+        m.updatePenCell();
+        return 1;
+    }
+
+    static uint32_t resolve(const TerminalModel& m, VTermColor colour) {
+        if (VTERM_COLOR_IS_INDEXED(&colour))
+            vterm_state_convert_color_to_rgb(m.m_state, &colour);
+        return toArgb(colour);
+    }
+
+    static uint8_t withFlag(uint8_t attrs, uint8_t flag, bool on) {
+        return on ? uint8_t(attrs | flag) : uint8_t(attrs & ~flag);
+    }
+
+    static int setPenAttr(VTermAttr attr, VTermValue* val, void* user) {
+        TerminalModel& m = self(user);
+        Pen& pen = m.m_pen;
+        switch (attr) {
+        case VTERM_ATTR_BOLD:
+            pen.attrs = withFlag(pen.attrs, TerminalCell::Bold, val->boolean);
+            break;
+        case VTERM_ATTR_UNDERLINE:
+            pen.attrs = withFlag(pen.attrs, TerminalCell::Underline, val->number != 0);
+            break;
+        case VTERM_ATTR_ITALIC:
+            pen.attrs = withFlag(pen.attrs, TerminalCell::Italic, val->boolean);
+            break;
+        case VTERM_ATTR_STRIKE:
+            pen.attrs = withFlag(pen.attrs, TerminalCell::Strike, val->boolean);
+            break;
+        case VTERM_ATTR_REVERSE:
+            pen.reverse = val->boolean != 0;
+            break;
+        case VTERM_ATTR_FOREGROUND:
+            pen.fg = VTERM_COLOR_IS_DEFAULT_FG(&val->color) ? m.m_palette.foreground
+                                                            : resolve(m, val->color);
+            break;
+        case VTERM_ATTR_BACKGROUND:
+            pen.bg = VTERM_COLOR_IS_DEFAULT_BG(&val->color) ? m.m_palette.background
+                                                            : resolve(m, val->color);
+            break;
+        default:
+            // Blink and alternative fonts are not drawn.
+            return 1;
+        }
+        m.updatePenCell();
         return 1;
     }
 
@@ -95,10 +148,16 @@ struct TerminalModel::Callbacks {
         switch (prop) {
         case VTERM_PROP_CURSORVISIBLE:
             m.m_cursor.visible = val->boolean != 0;
-            m.markRows(m.m_cursor.row, m.m_cursor.row + 1);
+            m.markRow(m.m_cursor.row);
             return 1;
         case VTERM_PROP_ALTSCREEN:
+            // libvterm clears the alternate screen itself right after this.
             m.m_altScreen = val->boolean != 0;
+            m.m_damage.everything = true;
+            m.notifyChanged();
+            return 1;
+        case VTERM_PROP_REVERSE:
+            m.m_screenReversed = val->boolean != 0;
             m.m_damage.everything = true;
             m.notifyChanged();
             return 1;
@@ -115,55 +174,22 @@ struct TerminalModel::Callbacks {
         }
     }
 
-    static int resize(int, int, void*) { return 1; }
-
-    static int pushLine(int cols, const VTermScreenCell* cells, void* user) {
-        TerminalModel& m = self(user);
-        if (m.m_scrollbackLimit <= 0)
-            return 1;
-        std::vector<TerminalCell> line;
-        if (int(m.m_scrollback.size()) >= m.m_scrollbackLimit) {
-            // Reuse the oldest line's storage: a flood of output then costs no
-            // allocation per line once the history is full.
-            line = std::move(m.m_scrollback.front());
-            m.m_scrollback.pop_front();
-        }
-        line.resize(size_t(cols));
-        for (int i = 0; i < cols; ++i)
-            line[size_t(i)] = convert(m, cells[i]);
-        m.m_scrollback.push_back(std::move(line));
-        ++m.m_damage.linesPushedToScrollback;
-        m.notifyChanged();
+    static int resize(int rows, int cols, VTermPos* delta, void* user) {
+        self(user).resizeBuffers(rows, cols, delta->row);
         return 1;
     }
 
-    static int popLine(int cols, VTermScreenCell* cells, void* user) {
+    static int setLineInfo(int row, const VTermLineInfo* newInfo, const VTermLineInfo* oldInfo,
+                           void* user) {
         TerminalModel& m = self(user);
-        if (m.m_scrollback.empty())
-            return 0;
-        const std::vector<TerminalCell>& line = m.m_scrollback.back();
-        for (int i = 0; i < cols; ++i) {
-            VTermScreenCell& c = cells[i];
-            c = VTermScreenCell{};
-            if (size_t(i) < line.size()) {
-                const TerminalCell& src = line[size_t(i)];
-                c.chars[0] = src.ch;
-                c.width = char(src.width);
-                c.fg = toVTerm(src.fg);
-                c.bg = toVTerm(src.bg);
-                c.attrs.bold = (src.attrs & TerminalCell::Bold) != 0;
-                c.attrs.italic = (src.attrs & TerminalCell::Italic) != 0;
-                c.attrs.underline = (src.attrs & TerminalCell::Underline) != 0;
-                c.attrs.strike = (src.attrs & TerminalCell::Strike) != 0;
-            } else {
-                c.width = 1;
-                c.fg = toVTerm(m.m_palette.foreground);
-                c.bg = toVTerm(m.m_palette.background);
-            }
-        }
-        m.m_scrollback.pop_back();
-        m.m_damage.everything = true;
-        m.notifyChanged();
+        if (newInfo->doublewidth == oldInfo->doublewidth &&
+            newInfo->doubleheight == oldInfo->doubleheight)
+            return 1;
+        // Double-width lines are drawn at normal width; the right half, which
+        // such a line can no longer reach, is cleared as a real terminal would.
+        if (newInfo->doublewidth)
+            m.screen().erase({row, row + 1, m.m_cols / 2, m.m_cols}, m.m_penCell);
+        m.markRow(row);
         return 1;
     }
 
@@ -173,9 +199,12 @@ struct TerminalModel::Callbacks {
             m.m_output(s, len);
     }
 
-    static const VTermScreenCallbacks& screenCallbacks() {
-        static const VTermScreenCallbacks callbacks = {
-            damage, moveRect, moveCursor, setTermProp, nullptr, resize, pushLine, popLine,
+    // No moverect: libvterm only falls back to it when scrollrect declines,
+    // and scrollRect() handles every scroll itself.
+    static const VTermStateCallbacks& stateCallbacks() {
+        static const VTermStateCallbacks callbacks = {
+            putGlyph,   moveCursor,  scrollRect, nullptr, erase,       initPen,
+            setPenAttr, setTermProp, nullptr,    resize,  setLineInfo,
         };
         return callbacks;
     }
@@ -184,13 +213,17 @@ struct TerminalModel::Callbacks {
 TerminalModel::TerminalModel(int rows, int cols, int scrollbackLimit,
                              const TerminalPalette& palette)
     : m_rows(std::max(1, rows)), m_cols(std::max(1, cols)),
-      m_scrollbackLimit(std::max(0, scrollbackLimit)), m_palette(palette) {
+      m_palette(palette), m_pen{palette.foreground, palette.background, 0, false},
+      m_penCell{0, palette.foreground, palette.background, 0, 1},
+      m_primary(m_rows, m_cols, m_penCell), m_alternate(m_rows, m_cols, m_penCell),
+      m_scrollback(scrollbackLimit) {
     m_damage.dirtyRows.assign(size_t(m_rows), false);
     m_vt = vterm_new(m_rows, m_cols);
     vterm_set_utf8(m_vt, 1);
     vterm_output_set_callback(m_vt, &Callbacks::output, this);
 
     m_state = vterm_obtain_state(m_vt);
+    vterm_state_set_callbacks(m_state, &Callbacks::stateCallbacks(), this);
     VTermColor fg = toVTerm(m_palette.foreground);
     VTermColor bg = toVTerm(m_palette.background);
     vterm_state_set_default_colors(m_state, &fg, &bg);
@@ -198,17 +231,71 @@ TerminalModel::TerminalModel(int rows, int cols, int scrollbackLimit,
         VTermColor c = toVTerm(m_palette.ansi[size_t(i)]);
         vterm_state_set_palette_color(m_state, i, &c);
     }
-
-    m_screen = vterm_obtain_screen(m_vt);
-    vterm_screen_set_callbacks(m_screen, &Callbacks::screenCallbacks(), this);
-    vterm_screen_set_damage_merge(m_screen, VTERM_DAMAGE_SCROLL);
-    vterm_screen_enable_altscreen(m_screen, 1);
-    vterm_screen_reset(m_screen, 1);
+    vterm_state_reset(m_state, 1);
     m_damage.everything = true;
 }
 
 TerminalModel::~TerminalModel() {
     vterm_free(m_vt);
+}
+
+void TerminalModel::updatePenCell() {
+    m_penCell.fg = m_pen.reverse ? m_pen.bg : m_pen.fg;
+    m_penCell.bg = m_pen.reverse ? m_pen.fg : m_pen.bg;
+    m_penCell.attrs = m_pen.attrs;
+}
+
+void TerminalModel::reverseRowsForHistory(int count) {
+    // The history keeps what the lines looked like when they left the screen.
+    for (int row = 0; row < count && row < m_rows; ++row)
+        for (TerminalCell& c : m_primary.line(row))
+            std::swap(c.fg, c.bg);
+}
+
+void TerminalModel::resizeBuffers(int rows, int cols, int& cursorRowShift) {
+    const int oldRows = m_rows;
+    const int oldCols = m_cols;
+    if (!m_altScreen && rows < oldRows) {
+        // Shrinking: rows below the last non-blank one (or the cursor's) are
+        // dropped first; then top lines move into the history until the rest
+        // fits.
+        VTermPos cursor;
+        vterm_state_get_cursorpos(m_state, &cursor);
+        int lastKept = oldRows - 1;
+        for (; lastKept >= rows; --lastKept) {
+            const TerminalLine& line = m_primary.line(lastKept);
+            const bool blank = std::all_of(line.begin(), line.end(),
+                                           [](const TerminalCell& c) { return c.ch == 0; });
+            if (!blank || lastKept == cursor.row)
+                break;
+        }
+        // Never more than the cursor's row, though: libvterm only clamps the
+        // cursor from below the screen, and a cursor shifted above row 0
+        // would write outside it. The cursor's line stays on the screen.
+        const int excess = std::min(lastKept + 1 - rows, cursor.row);
+        if (excess > 0) {
+            if (m_screenReversed)
+                reverseRowsForHistory(excess);
+            m_primary.scroll({0, oldRows, 0, oldCols}, excess, 0, m_penCell, &m_scrollback);
+            cursorRowShift -= excess;
+        }
+    }
+
+    m_primary.resize(rows, cols, m_penCell);
+    m_alternate.resize(rows, cols, m_penCell);
+    m_rows = rows;
+    m_cols = cols;
+    m_damage.dirtyRows.assign(size_t(m_rows), false);
+
+    if (!m_altScreen && rows > oldRows) {
+        // Growing: bring the newest history lines back above the screen.
+        const TerminalCell blank{0, m_palette.foreground, m_palette.background, 0, 1};
+        TerminalLine line;
+        for (int added = 0; added < rows - oldRows && m_scrollback.popNewest(line); ++added) {
+            m_primary.insertTopLine(std::move(line), blank);
+            ++cursorRowShift;
+        }
+    }
 }
 
 namespace {
@@ -261,7 +348,20 @@ void TerminalModel::write(const char* data, size_t len) {
         data += n;
         len -= n;
     }
-    vterm_screen_flush_damage(m_screen);
+    syncCursor();
+}
+
+void TerminalModel::syncCursor() {
+    // libvterm does not report every cursor move (restoring a saved cursor
+    // under left/right margins, for one), so the final position is read back.
+    VTermPos pos;
+    vterm_state_get_cursorpos(m_state, &pos);
+    if (pos.row == m_cursor.row && pos.col == m_cursor.col)
+        return;
+    markRow(m_cursor.row);
+    m_cursor.row = pos.row;
+    m_cursor.col = pos.col;
+    markRow(m_cursor.row);
 }
 
 void TerminalModel::resize(int rows, int cols) {
@@ -269,11 +369,9 @@ void TerminalModel::resize(int rows, int cols) {
     cols = std::max(1, cols);
     if (rows == m_rows && cols == m_cols)
         return;
-    m_rows = rows;
-    m_cols = cols;
-    m_damage.dirtyRows.assign(size_t(m_rows), false);
+    // libvterm resizes its state and calls back into resizeBuffers().
     vterm_set_size(m_vt, rows, cols);
-    vterm_screen_flush_damage(m_screen);
+    syncCursor();
     m_damage.everything = true;
     notifyChanged();
 }
@@ -317,28 +415,28 @@ TerminalDamage TerminalModel::takeDamage() {
 }
 
 TerminalCell TerminalModel::cell(int row, int col) const {
+    const TerminalCell blank{0, m_palette.foreground, m_palette.background, 0, 1};
     if (row < 0) {
-        const int index = int(m_scrollback.size()) + row;
+        const int index = m_scrollback.size() + row;
         if (index < 0 || col < 0)
             return {};
-        const auto& line = m_scrollback[size_t(index)];
-        if (size_t(col) < line.size())
-            return line[size_t(col)];
-        return {0, m_palette.foreground, m_palette.background, 0, 1};
+        const TerminalLine& line = m_scrollback.at(index);
+        return size_t(col) < line.size() ? line[size_t(col)] : blank;
     }
-    VTermScreenCell in;
-    if (row >= m_rows || col < 0 || col >= m_cols ||
-        !vterm_screen_get_cell(m_screen, VTermPos{row, col}, &in))
-        return {0, m_palette.foreground, m_palette.background, 0, 1};
-    return Callbacks::convert(*this, in);
+    if (row >= m_rows || col < 0 || col >= m_cols)
+        return blank;
+    TerminalCell c = screen().line(row)[size_t(col)];
+    if (m_screenReversed)
+        std::swap(c.fg, c.bg);
+    return c;
 }
 
 QString TerminalModel::lineText(int row) const {
     QString text;
     int width = m_cols;
     if (row < 0) {
-        const int index = int(m_scrollback.size()) + row;
-        width = index >= 0 ? int(m_scrollback[size_t(index)].size()) : 0;
+        const int index = m_scrollback.size() + row;
+        width = index >= 0 ? int(m_scrollback.at(index).size()) : 0;
     }
     for (int col = 0; col < width; ++col) {
         const TerminalCell c = cell(row, col);
@@ -367,13 +465,6 @@ void TerminalModel::markRows(int first, int last) {
     for (int row = first; row < last; ++row)
         m_damage.dirtyRows[size_t(row)] = true;
     notifyChanged();
-}
-
-void TerminalModel::notifyChanged() {
-    if (m_notified || !m_listener)
-        return;
-    m_notified = true;
-    m_listener->terminalChanged();
 }
 
 } // namespace velnor

@@ -1,32 +1,21 @@
 #pragma once
 
+#include "ScreenBuffer.h"
+#include "ScrollbackRing.h"
+#include "TerminalCell.h"
 #include "TerminalPalette.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <vector>
 
 struct VTerm;
-struct VTermScreen;
 struct VTermState;
 
 namespace velnor {
-
-// One character cell with its colours already resolved to 0xAARRGGBB.
-// `width` is 2 for the first half of a wide character, 0 for its second half.
-struct TerminalCell {
-    enum Attribute : uint8_t { Bold = 1, Italic = 2, Underline = 4, Strike = 8 };
-
-    char32_t ch = 0;
-    uint32_t fg = 0;
-    uint32_t bg = 0;
-    uint8_t attrs = 0;
-    uint8_t width = 1;
-};
 
 // What changed since the view last drew. Rows are screen rows (0 = top).
 struct TerminalDamage {
@@ -50,8 +39,12 @@ public:
     virtual void terminalChanged() = 0;
 };
 
-// The terminal emulator's state: libvterm parses the byte stream and keeps the
-// visible screen; lines scrolled off the top go into our own capped history.
+// The terminal emulator's state. libvterm's state layer parses the byte stream
+// and runs the VT state machine (cursor, modes, scroll regions, pen); the cells
+// live in our own screen buffers, and lines scrolled off the top move into our
+// own capped history. libvterm's own screen layer is not used: it moves every
+// cell of the screen for each scrolled line and hands history lines over cell
+// by cell, which made it the slowest part of a flood of output.
 class TerminalModel {
 public:
     static constexpr int kDefaultScrollbackLimit = 10000;
@@ -101,8 +94,8 @@ public:
     TerminalCell cell(int row, int col) const;
     QString lineText(int row) const;
     QStringList screenLines() const;
-    int scrollbackSize() const { return int(m_scrollback.size()); }
-    int scrollbackLimit() const { return m_scrollbackLimit; }
+    int scrollbackSize() const { return m_scrollback.size(); }
+    int scrollbackLimit() const { return m_scrollback.limit(); }
 
     Cursor cursor() const { return m_cursor; }
     bool altScreen() const { return m_altScreen; }
@@ -114,17 +107,50 @@ private:
     struct Callbacks;
     friend struct Callbacks;
 
+    // The pen: what new characters and erased cells look like.
+    struct Pen {
+        uint32_t fg = 0;
+        uint32_t bg = 0;
+        uint8_t attrs = 0;
+        bool reverse = false;
+    };
+
+    ScreenBuffer& screen() { return m_altScreen ? m_alternate : m_primary; }
+    const ScreenBuffer& screen() const { return m_altScreen ? m_alternate : m_primary; }
+    void updatePenCell();
+    void syncCursor();
+    // Lines that leave the screen while it is reversed keep that look in the history.
+    void reverseRowsForHistory(int count);
+    // libvterm's resize, applied to our buffers: shrinking moves top lines into
+    // the history, growing brings them back. `cursorRowShift` tells libvterm
+    // how far the cursor's line moved.
+    void resizeBuffers(int rows, int cols, int& cursorRowShift);
+    void markRow(int row) {
+        if (row >= 0 && row < m_rows)
+            m_damage.dirtyRows[size_t(row)] = true;
+        notifyChanged();
+    }
     void markRows(int first, int last);
-    void notifyChanged();
+    void notifyChanged() {
+        if (!m_notified && m_listener) {
+            m_notified = true;
+            m_listener->terminalChanged();
+        }
+    }
 
     VTerm* m_vt = nullptr;
-    VTermScreen* m_screen = nullptr;
     VTermState* m_state = nullptr;
     int m_rows;
     int m_cols;
-    int m_scrollbackLimit;
     TerminalPalette m_palette;
-    std::deque<std::vector<TerminalCell>> m_scrollback;
+    Pen m_pen;
+    // The pen as a cell, colours resolved and reverse video applied.
+    TerminalCell m_penCell;
+    ScreenBuffer m_primary;
+    ScreenBuffer m_alternate;
+    ScrollbackRing m_scrollback;
+    // DECSCNM: the whole screen shown in reverse video.
+    bool m_screenReversed = false;
     TerminalDamage m_damage;
     bool m_notified = false;
     Cursor m_cursor;

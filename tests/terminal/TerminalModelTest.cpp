@@ -152,6 +152,18 @@ TEST(TerminalModel, HostileByteStreamsNeitherCrashNorGrowWithoutBound) {
     EXPECT_EQ(model.rows(), 40);
 }
 
+TEST(TerminalModel, ShrinkingKeepsTheCursorOnTheScreen) {
+    // The cursor at the top and text below it: libvterm's resize moved the
+    // cursor above row 0, and its own screen then wrote through a null row.
+    TerminalModel model(6, 12);
+    model.write(QByteArray("\033[4;5Ha\033[2;5r"));
+    model.resize(3, 7);
+    EXPECT_EQ(model.cursor().row, 0);
+    model.write(QByteArray("\033[Jok\033[1;3r\033[3H\n\n"));
+    EXPECT_EQ(model.lineText(-2), "ok");
+    EXPECT_EQ(model.screenLines(), QStringList({"", "", ""}));
+}
+
 TEST(TerminalModel, ShrinkingAndGrowingMovesLinesThroughTheScrollback) {
     TerminalModel model(6, 10);
     model.write(QByteArray("1\r\n2\r\n3\r\n4\r\n5"));
