@@ -11,10 +11,7 @@
 #include <QQuickWindow>
 #include <QSGSimpleTextureNode>
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstring>
-#include <optional>
 #include <vterm_keycodes.h>
 
 namespace velnor {
@@ -94,6 +91,14 @@ QFont TerminalView::terminalFont() {
 }
 
 TerminalView::TerminalView(QQuickItem* parent) : QQuickItem(parent), m_font(terminalFont()) {
+    for (size_t attrs = 0; attrs < m_styledFonts.size(); ++attrs) {
+        QFont& f = m_styledFonts[attrs];
+        f = m_font;
+        f.setBold(attrs & TerminalCell::Bold);
+        f.setItalic(attrs & TerminalCell::Italic);
+        f.setUnderline(attrs & TerminalCell::Underline);
+        f.setStrikeOut(attrs & TerminalCell::Strike);
+    }
     setFlag(ItemHasContents);
     setFlag(ItemAcceptsInputMethod);
     setFlag(ItemIsFocusScope, false);
@@ -180,10 +185,9 @@ int TerminalView::lineOfScreenRow(int row) const {
 }
 
 QSGNode* TerminalView::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
-    auto* node = static_cast<QSGSimpleTextureNode*>(oldNode);
     TerminalModel* m = model();
-    if (!m || width() <= 0 || height() <= 0) {
-        delete node;
+    if (!m || width() <= 0 || height() <= 0 || !window()) {
+        delete oldNode;
         return nullptr;
     }
 
@@ -195,64 +199,68 @@ QSGNode* TerminalView::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*) {
         emit scrollOffsetChanged();
     }
 
-    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QSize size(int(std::ceil(m->cols() * m_cellWidth * dpr)),
-                     int(std::ceil(m->rows() * m_cellHeight * dpr)));
-    if (m_image.size() != size) {
-        m_image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        m_image.setDevicePixelRatio(dpr);
-        m_needsFullRepaint = true;
-    }
-
-    bool all = m_needsFullRepaint || damage.everything || m_scrollOffset != 0 || m_hasSelection ||
+    QSGNode* root = oldNode ? oldNode : new QSGNode;
+    bool all = prepareRowNodes(root, window()->effectiveDevicePixelRatio()) || m_needsFullRepaint ||
+               damage.everything || m_scrollOffset != 0 || m_hasSelection ||
                damage.scrolledLines >= m->rows() || int(damage.dirtyRows.size()) != m->rows();
     if (!all && damage.scrolledLines > 0) {
-        // Move what is already drawn up instead of drawing it again.
-        const int rowPixels = int(std::round(m_cellHeight * dpr));
-        const int shift = damage.scrolledLines * rowPixels;
-        const qsizetype stride = m_image.bytesPerLine();
-        if (rowPixels * m->rows() <= m_image.height() && shift < m_image.height()) {
-            uchar* bits = m_image.bits();
-            std::memmove(bits, bits + shift * stride, size_t((m_image.height() - shift) * stride));
-        } else {
-            all = true;
-        }
+        // The rows that stay keep their textures and only move up; the rows
+        // that came in at the bottom reuse the nodes that left at the top and
+        // are marked dirty by the model.
+        std::rotate(m_nodeOfRow.begin(), m_nodeOfRow.begin() + damage.scrolledLines,
+                    m_nodeOfRow.end());
     }
-    paintRows(damage.dirtyRows, all);
-    m_needsFullRepaint = false;
 
-    if (!node) {
-        node = new QSGSimpleTextureNode;
+    std::vector<QSGSimpleTextureNode*> nodes;
+    nodes.reserve(m_rowImages.size());
+    for (QSGNode* child = root->firstChild(); child; child = child->nextSibling())
+        nodes.push_back(static_cast<QSGSimpleTextureNode*>(child));
+
+    const qreal rowWidth = m->cols() * m_cellWidth;
+    for (int row = 0; row < m->rows(); ++row) {
+        const int index = m_nodeOfRow[size_t(row)];
+        QSGSimpleTextureNode* node = nodes[size_t(index)];
+        if (all || damage.dirtyRows[size_t(row)]) {
+            paintRow(m_rowImages[size_t(index)], row);
+            node->setTexture(window()->createTextureFromImage(m_rowImages[size_t(index)]));
+        }
+        node->setRect(0, row * m_cellHeight, rowWidth, m_cellHeight);
+    }
+    m_needsFullRepaint = false;
+    return root;
+}
+
+bool TerminalView::prepareRowNodes(QSGNode* root, qreal dpr) {
+    TerminalModel* m = model();
+    const QSize rowPixels(int(std::ceil(m->cols() * m_cellWidth * dpr)),
+                          int(std::ceil(m_cellHeight * dpr)));
+    if (root->childCount() == m->rows() && rowPixels == m_rowPixels && dpr == m_dpr)
+        return false;
+
+    root->removeAllChildNodes();
+    m_rowImages.clear();
+    m_nodeOfRow.clear();
+    for (int row = 0; row < m->rows(); ++row) {
+        QImage image(rowPixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        m_rowImages.push_back(std::move(image));
+        m_nodeOfRow.push_back(row);
+        auto* node = new QSGSimpleTextureNode;
         node->setOwnsTexture(true);
         node->setFiltering(QSGTexture::Nearest);
+        node->setFlag(QSGNode::OwnedByParent);
+        root->appendChildNode(node);
     }
-    node->setTexture(window()->createTextureFromImage(m_image));
-    node->setRect(0, 0, m->cols() * m_cellWidth, m->rows() * m_cellHeight);
-    return node;
+    m_rowPixels = rowPixels;
+    m_dpr = dpr;
+    return true;
 }
 
-void TerminalView::paintRows(const std::vector<bool>& dirty, bool all) {
-    TerminalModel* m = model();
-    QPainter painter(&m_image);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    for (int row = 0; row < m->rows(); ++row) {
-        if (all || (size_t(row) < dirty.size() && dirty[size_t(row)]))
-            paintRow(painter, row);
-    }
-    // The strip below the last full cell row, if the image is taller.
-    if (all) {
-        const qreal used = m->rows() * m_cellHeight;
-        painter.fillRect(QRectF(0, used, m_image.width(), m_image.height() - used),
-                         argb(m->palette().background));
-    }
-}
-
-void TerminalView::paintRow(QPainter& painter, int row) {
+void TerminalView::paintRow(QImage& image, int row) {
     TerminalModel* m = model();
     const TerminalPalette& palette = m->palette();
     const int modelRow = row - m_scrollOffset;
     const int line = lineOfScreenRow(row);
-    const qreal y = row * m_cellHeight;
     const int cols = m->cols();
     const TerminalModel::Cursor cursor = m->cursor();
     const bool cursorHere = m_scrollOffset == 0 && cursor.visible && cursor.row == modelRow;
@@ -262,24 +270,26 @@ void TerminalView::paintRow(QPainter& painter, int row) {
         cells[size_t(col)] = m->cell(modelRow, col);
 
     // Backgrounds first, merged into runs of one colour.
-    painter.fillRect(QRectF(0, y, m_image.width(), m_cellHeight), argb(palette.background));
+    image.fill(argb(palette.background));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
     for (int col = 0; col < cols;) {
         int end = col + 1;
         while (end < cols && cells[size_t(end)].bg == cells[size_t(col)].bg)
             ++end;
         if (cells[size_t(col)].bg != palette.background)
-            painter.fillRect(QRectF(col * m_cellWidth, y, (end - col) * m_cellWidth, m_cellHeight),
+            painter.fillRect(QRectF(col * m_cellWidth, 0, (end - col) * m_cellWidth, m_cellHeight),
                              argb(cells[size_t(col)].bg));
         col = end;
     }
     if (m_hasSelection) {
         for (int col = 0; col < cols; ++col)
             if (isSelected(line, col))
-                painter.fillRect(QRectF(col * m_cellWidth, y, m_cellWidth, m_cellHeight),
+                painter.fillRect(QRectF(col * m_cellWidth, 0, m_cellWidth, m_cellHeight),
                                  argb(palette.selection));
     }
     if (cursorHere && cursor.col < cols && m_focused) {
-        painter.fillRect(QRectF(cursor.col * m_cellWidth, y, m_cellWidth, m_cellHeight),
+        painter.fillRect(QRectF(cursor.col * m_cellWidth, 0, m_cellWidth, m_cellHeight),
                          argb(palette.cursor));
         cells[size_t(cursor.col)].fg = palette.background;
     }
@@ -287,19 +297,10 @@ void TerminalView::paintRow(QPainter& painter, int row) {
     // Text: runs of plain ASCII with one style are drawn as one string; any
     // other character is placed in its own cell so fallback fonts with other
     // advances cannot shift the grid.
-    std::array<std::optional<QFont>, 16> fonts;
-    const auto fontFor = [&](uint8_t attrs) -> const QFont& {
-        std::optional<QFont>& f = fonts[attrs & 15];
-        if (!f) {
-            f = m_font;
-            f->setBold(attrs & TerminalCell::Bold);
-            f->setItalic(attrs & TerminalCell::Italic);
-            f->setUnderline(attrs & TerminalCell::Underline);
-            f->setStrikeOut(attrs & TerminalCell::Strike);
-        }
-        return *f;
+    const auto fontFor = [this](uint8_t attrs) -> const QFont& {
+        return m_styledFonts[attrs & 15];
     };
-    const qreal baseline = y + m_ascent;
+    const qreal baseline = m_ascent;
     for (int col = 0; col < cols;) {
         const TerminalCell& c = cells[size_t(col)];
         if (c.width == 0 || c.ch == 0 || c.ch == U' ') {
@@ -334,7 +335,7 @@ void TerminalView::paintRow(QPainter& painter, int row) {
         painter.setPen(argb(palette.cursor));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(
-            QRectF(cursor.col * m_cellWidth + 0.5, y + 0.5, m_cellWidth - 1, m_cellHeight - 1));
+            QRectF(cursor.col * m_cellWidth + 0.5, 0.5, m_cellWidth - 1, m_cellHeight - 1));
     }
 }
 

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
+#include <array>
+#include <vector>
 
 namespace velnor {
 
@@ -15,8 +17,10 @@ class TerminalPageController;
 // Draws a TerminalModel and turns keyboard, mouse and input-method events into
 // what the model emits. Drawing is driven by damage: the model tells us once
 // that something changed, we ask for one update, and at the next frame only the
-// rows that changed are repainted into a cached image (a whole-screen scroll
-// moves the old pixels up first). So a flood of output costs at most one
+// rows that changed are repainted. Each screen row is its own small texture in
+// the scene graph, so a repainted row uploads one row, not the whole screen,
+// and a whole-screen scroll just moves the row textures up (nothing is redrawn
+// or uploaded for the rows that stay). A flood of output costs at most one
 // repaint per frame, never one per chunk.
 //
 // QML: TerminalView { controller: pageController; anchors.fill: parent }
@@ -76,18 +80,28 @@ private:
     TerminalModel* model() const;
     void fitGrid();
     void setScrollOffset(int offset);
-    void paintRows(const std::vector<bool>& rows, bool all);
-    void paintRow(QPainter& painter, int screenRow);
+    // Rebuilds the row nodes and their images when the grid or the pixel
+    // ratio changed; returns true when it did (everything must be painted).
+    bool prepareRowNodes(QSGNode* root, qreal dpr);
+    void paintRow(QImage& image, int screenRow);
     CellPos cellAt(QPointF point) const;
     bool isSelected(int line, int col) const;
     int lineOfScreenRow(int row) const;
 
     QPointer<TerminalPageController> m_controller;
     QFont m_font;
+    // The font with each combination of bold, italic, underline and strike,
+    // made once: a QFont set up per row would redo the fallback lookups.
+    std::array<QFont, 16> m_styledFonts;
     qreal m_cellWidth = 8;
     qreal m_cellHeight = 16;
     qreal m_ascent = 12;
-    QImage m_image;
+    // One image per row node; screen row r is drawn by node m_nodeOfRow[r],
+    // so a scroll rotates this list instead of moving pixels.
+    std::vector<QImage> m_rowImages;
+    std::vector<int> m_nodeOfRow;
+    QSize m_rowPixels;
+    qreal m_dpr = 0;
     bool m_needsFullRepaint = true;
     bool m_focused = false;
     int m_scrollOffset = 0;
