@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <libssh/callbacks.h>
 #include <libssh/libssh.h>
 #include <libssh/server.h> // ssh_send_keepalive, which clients use too
 #include <mutex>
@@ -64,6 +65,13 @@ ssh_key importKey(const QString& text, const QString& passphrase) {
         throw SshFailure(QStringLiteral("Cannot decrypt the private key: wrong passphrase"));
     throw SshFailure(QStringLiteral("Cannot read the private key: unsupported or damaged "
                                     "key format"));
+}
+
+// Only notes that libssh took channel data off the socket; the data stays in
+// libssh's buffer for the data loop's reads.
+int noteChannelData(ssh_session, ssh_channel, void*, uint32_t, int, void* userdata) {
+    *static_cast<bool*>(userdata) = true;
+    return 0;
 }
 
 } // namespace
@@ -256,7 +264,24 @@ void SshSession::Shared::dataLoop(ssh_session session, ssh_channel channel, int 
     auto nextKeepAlive = Clock::now() + keepAlive;
     std::vector<char> buffer(64 * 1024);
 
+    // Reading one stream can pull packets of the other stream off the socket
+    // into libssh's buffers, where a poll on the socket no longer sees them:
+    // a round in which any data arrived is followed by another before the loop
+    // sleeps, or such output would wait for the next packet or keep-alive.
+    bool dataArrived = false;
+    ssh_channel_callbacks_struct callbacks{};
+    callbacks.userdata = &dataArrived;
+    callbacks.channel_data_function = noteChannelData;
+    ssh_callbacks_init(&callbacks);
+    ssh_set_channel_callbacks(channel, &callbacks);
+    struct RemoveCallbacks {
+        ssh_channel channel;
+        ssh_channel_callbacks callbacks;
+        ~RemoveCallbacks() { ssh_remove_channel_callbacks(channel, callbacks); }
+    } removeCallbacks{channel, &callbacks};
+
     while (!aborted) {
+        dataArrived = false;
         std::vector<QByteArray> writes;
         {
             std::lock_guard lock(mutex);
@@ -299,6 +324,8 @@ void SshSession::Shared::dataLoop(ssh_session session, ssh_channel channel, int 
             return;
 
         const bool throttled = bytesInFlight >= kMaxBytesInFlight;
+        if (dataArrived && !throttled)
+            moreBuffered = true;
         const auto untilKeepAlive =
             std::chrono::duration_cast<std::chrono::milliseconds>(nextKeepAlive - Clock::now());
         pollfd fds[2] = {{fd, short(throttled ? 0 : POLLIN), 0}, {wakeFd, POLLIN, 0}};

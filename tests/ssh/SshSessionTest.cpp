@@ -304,12 +304,15 @@ TEST_F(SshSessionTest, FloodOfOutputIsDeliveredInOrderAndCloseStopsIt) {
 // Runs one command without a pseudo-terminal and returns all it printed.
 QByteArray runCommand(SshConnectionSettings s, const QString& command, bool* closed) {
     s.command = command;
+    // Nothing but the session's own reading may bring the end of the output in:
+    // a keep-alive waking the worker would hide output stuck in libssh's buffers.
+    s.keepAliveSeconds = 3600;
     SshSession session(std::move(s));
     Recorder r(session);
     session.start();
     EXPECT_TRUE(r.waitForOutcome());
     EXPECT_TRUE(r.established) << r.failure.toStdString();
-    *closed = QTest::qWaitFor([&] { return r.closed; }, 60000);
+    *closed = QTest::qWaitFor([&] { return r.closed; }, 30000);
     return r.output;
 }
 
@@ -330,11 +333,15 @@ TEST_F(SshSessionTest, CommandOutputLargerThanTheInFlightLimitArrivesWhole) {
     QByteArray expected;
     for (int i = 1; i <= kLines; ++i)
         expected += QByteArray::number(i) + '\n';
-    bool closed = false;
-    const QByteArray output = runCommand(s, QStringLiteral("seq 1 %1").arg(kLines), &closed);
-    EXPECT_TRUE(closed);
-    ASSERT_EQ(output.size(), expected.size());
-    EXPECT_TRUE(output == expected);
+    // Output stuck at the end of a transfer shows only now and then, so a few rounds.
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        bool closed = false;
+        const QByteArray output = runCommand(s, QStringLiteral("seq 1 %1").arg(kLines), &closed);
+        EXPECT_TRUE(closed);
+        ASSERT_EQ(output.size(), expected.size());
+        EXPECT_TRUE(output == expected);
+    }
 }
 
 } // namespace
