@@ -6,10 +6,12 @@
 //   device A: sign up, code from the server's mail, verify, create the vault, /home
 //   device A again (a restart): unlock, /home
 //   device B (another vault folder): sign in, restore the cloud vault, /home
+//   device A: add, edit and sync records on the pages; device B picks them up
 #include "AccountServerProcess.h"
+#include "AppDriver.h"
 #include "AppServices.h"
 #include "AppWindow.h"
-#include "NavigatorKey.h"
+#include "PagesJourney.h"
 #include "VelnorQmlPlugins.h"
 #include "sync/SyncService.h"
 #include "vault/VaultService.h"
@@ -36,64 +38,7 @@ const QString kRestorePage = QStringLiteral("qrc:/qt/qml/Velnor/App/RestoreCloud
 
 // --- One step, inside the app's process ---------------------------------------------
 
-class StepFailed : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-class AppDriver {
-public:
-    explicit AppDriver(QQuickWindow& window) : m_window(window) {}
-
-    void waitForRoute(const QString& route) {
-        if (!QTest::qWaitFor([&] { return NavigatorKey::instance().currentRoute() == route; },
-                             20'000))
-            fail("never reached " + route + " (at " + NavigatorKey::instance().currentRoute() + ")");
-        QTest::qWait(600); // let the page finish sliding in
-    }
-
-    QQuickItem* find(const QString& objectName) {
-        QQuickItem* page = currentPage();
-        QQuickItem* item = page ? page->findChild<QQuickItem*>(objectName) : nullptr;
-        if (!item)
-            fail("no item " + objectName);
-        return item;
-    }
-
-    void click(const QString& objectName) {
-        QQuickItem* item = find(objectName);
-        if (!QTest::qWaitFor([item] { return item->isVisible() && item->isEnabled(); }, 10'000))
-            fail(objectName + " is not clickable");
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(&m_window, Qt::LeftButton, {}, centre.toPoint());
-    }
-
-    void type(const QString& fieldName, const QString& text) {
-        click(fieldName);
-        // QTest types whole strings only into widgets; a window takes one key at a time.
-        for (const QChar ch : text)
-            QTest::keyClick(&m_window, ch.toLatin1());
-        if (find(fieldName)->property("text").toString() != text)
-            fail("typing into " + fieldName + " did not land");
-    }
-
-    void waitFor(const std::function<bool()>& condition, const QString& what) {
-        if (!QTest::qWaitFor(condition, 20'000))
-            fail("timed out waiting for " + what);
-        QTest::qWait(400); // a field that slides open has settled by then
-    }
-
-    [[noreturn]] static void fail(const QString& why) { throw StepFailed(why.toStdString()); }
-
-private:
-    // Items declared in the window are QObject children of the window, not of its content item.
-    QQuickItem* currentPage() {
-        auto* navigator = m_window.findChild<QQuickItem*>(QStringLiteral("navigator"));
-        return navigator ? navigator->property("currentItem").value<QQuickItem*>() : nullptr;
-    }
-
-    QQuickWindow& m_window;
-};
+using test::AppDriver;
 
 void signUpAndCreateVault(AppDriver& app) {
     app.waitForRoute(QStringLiteral("/auth"));
@@ -167,6 +112,10 @@ int runStep(int argc, char* argv[], const QString& step) {
             restartAndUnlock(driver);
         else if (step == QLatin1String("restore"))
             signInAndRestore(driver);
+        else if (step == QLatin1String("work-on-pages"))
+            test::workOnPagesAndSync(driver, kMasterPassword);
+        else if (step == QLatin1String("pick-up-changes"))
+            test::syncAndFindTheChanges(driver, kMasterPassword);
         else
             AppDriver::fail("unknown step " + step);
     } catch (const std::exception& error) {
@@ -220,6 +169,17 @@ TEST_F(DesktopJourney, SignUpUnlockAfterRestartAndRestoreOnASecondDevice) {
     runAppStep(QStringLiteral("unlock"), m_deviceA.path());
     ASSERT_FALSE(HasFailure());
     runAppStep(QStringLiteral("restore"), m_deviceB.path());
+}
+
+TEST_F(DesktopJourney, RecordsMadeOnOneDeviceReachTheOtherAfterItsSync) {
+    ASSERT_TRUE(m_server.url().isValid()) << m_server.errorText().toStdString();
+    runAppStep(QStringLiteral("sign-up"), m_deviceA.path());
+    ASSERT_FALSE(HasFailure());
+    runAppStep(QStringLiteral("restore"), m_deviceB.path());
+    ASSERT_FALSE(HasFailure());
+    runAppStep(QStringLiteral("work-on-pages"), m_deviceA.path());
+    ASSERT_FALSE(HasFailure());
+    runAppStep(QStringLiteral("pick-up-changes"), m_deviceB.path());
 }
 
 } // namespace

@@ -30,20 +30,20 @@ namespace {
 
 QStringList g_problems;
 
-void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
+void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type != QtDebugMsg && type != QtInfoMsg)
         g_problems << message;
     std::cerr << qPrintable(message) << "\n";
 }
 
-void expect(bool condition, const QString& what)
-{
+void expect(bool condition, const QString& what) {
     if (!condition)
         g_problems << QStringLiteral("render: expected ") + what;
 }
 
-void settle(int milliseconds = 600) { QTest::qWait(milliseconds); }
+void settle(int milliseconds = 600) {
+    QTest::qWait(milliseconds);
+}
 
 struct Scene {
     QString name;
@@ -53,14 +53,12 @@ struct Scene {
     std::function<void(QQuickWindow& window, QQuickItem* page)> prepare;
 };
 
-template <typename T = QObject> T* find(QObject* root, const char* objectName)
-{
+template <typename T = QObject> T* find(QObject* root, const char* objectName) {
     return root ? root->findChild<T*>(QString::fromLatin1(objectName)) : nullptr;
 }
 
 // The first object below root that is an instance of the C++ class.
-QObject* instanceOf(QObject* root, const char* className)
-{
+QObject* instanceOf(QObject* root, const char* className) {
     if (root) {
         for (QObject* object : root->findChildren<QObject*>())
             if (object->inherits(className))
@@ -69,8 +67,7 @@ QObject* instanceOf(QObject* root, const char* className)
     return nullptr;
 }
 
-void click(QObject* root, const char* objectName)
-{
+void click(QObject* root, const char* objectName) {
     if (QObject* item = find(root, objectName))
         QMetaObject::invokeMethod(item, "clicked");
     else
@@ -79,22 +76,25 @@ void click(QObject* root, const char* objectName)
 
 // Long names, odd labels, every authentication method and records as another
 // device may write them (a port as text, no name, an unknown method).
-void fillVault(VaultService& vault)
-{
+void fillVault(VaultService& vault) {
     json& document = vault.document()->json();
     json& hosts = document["hosts"];
-    const char* labels[] = {"production", "staging", "All", "a-label-that-is-much-too-long-to-fit-in-a-chip"};
+    const char* labels[] = {"production", "staging", "All",
+                            "a-label-that-is-much-too-long-to-fit-in-a-chip"};
     for (int i = 0; i < 10'000; ++i) {
-        json host = {{"id", std::to_string(1'700'000'000'000 + i)},
-                     {"name", i == 0 ? "An extraordinarily long host name that cannot fit on one line of the list "
-                                       "at any window width"
-                                     : "web-" + std::to_string(i)},
-                     {"hostname", "10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250)},
-                     {"port", 22},
-                     {"username", i % 2 ? "deploy" : "root"},
-                     {"label", labels[i % 4]},
-                     {"authMethod", i % 3 ? "password" : "ssh_key"},
-                     {"createdAt", 1}, {"updatedAt", 1}};
+        json host = {
+            {"id", std::to_string(1'700'000'000'000 + i)},
+            {"name",
+             i == 0 ? "An extraordinarily long host name that cannot fit on one line of the list "
+                      "at any window width"
+                    : "web-" + std::to_string(i)},
+            {"hostname", "10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250)},
+            {"port", 22},
+            {"username", i % 2 ? "deploy" : "root"},
+            {"label", labels[i % 4]},
+            {"authMethod", i % 3 ? "password" : "ssh_key"},
+            {"createdAt", 1},
+            {"updatedAt", 1}};
         if (i % 3)
             host["password"] = "pw";
         else
@@ -106,24 +106,28 @@ void fillVault(VaultService& vault)
     hosts[3]["authMethod"] = "kerberos";
 
     json& keys = document["sshKeys"];
-    keys.push_back({{"title", "Production deploy key"}, {"keyType", "Ed25519"}, {"privateKey", "k"}, {"id", "k1"}});
-    keys.push_back({{"title", "Old laptop"}, {"keyType", "Not Supported"}, {"privateKey", "k"}, {"id", "k2"}});
+    keys.push_back({{"title", "Production deploy key"},
+                    {"keyType", "Ed25519"},
+                    {"privateKey", "k"},
+                    {"id", "k1"}});
+    keys.push_back(
+        {{"title", "Old laptop"}, {"keyType", "Not Supported"}, {"privateKey", "k"}, {"id", "k2"}});
     keys.push_back({{"privateKey", "k"}, {"id", "k3"}});
 
     json& snips = document["savedSnips"];
     snips.push_back({{"description", "Disk usage"}, {"command", "df -h"}, {"id", "s1"}});
-    snips.push_back({{"description", "Follow the journal"},
-                     {"command", "journalctl -u velnor-accountd.service --since today --follow --output "
-                                 "short-iso --no-hostname | grep -v healthcheck\nsystemctl status nginx"},
-                     {"id", "s2"}});
+    snips.push_back(
+        {{"description", "Follow the journal"},
+         {"command", "journalctl -u velnor-accountd.service --since today --follow --output "
+                     "short-iso --no-hostname | grep -v healthcheck\nsystemctl status nginx"},
+         {"id", "s2"}});
     snips.push_back({{"description", "Disk again"}, {"command", "df -h"}, {"id", "s3"}});
     vault.saveVault();
 }
 
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
@@ -156,12 +160,14 @@ int main(int argc, char* argv[])
              auto* text = find<QQuickItem>(page, "emptyHostsText");
              expect(text && text->isVisible(), "\"No hosts added yet\" on an empty vault");
          }},
-        {"add-host-sheet", false, 0, [](QQuickWindow&, QQuickItem* page) { click(page, "addHostButton"); }},
+        {"add-host-sheet", false, 0,
+         [](QQuickWindow&, QQuickItem* page) { click(page, "addHostButton"); }},
         {"add-host-sheet-new-key", false, 0,
          [](QQuickWindow& window, QQuickItem* page) {
              click(page, "addHostButton");
              settle(300);
-             QObject* editor = instanceOf(find(window.contentItem(), "addHostSheet"), "velnor::HostEditorController");
+             QObject* editor =
+                 instanceOf(find(&window, "addHostSheet"), "velnor::HostEditorController");
              expect(editor != nullptr, "the host editor");
              if (editor) {
                  editor->setProperty("authMethod", QStringLiteral("ssh_key_passphrase"));
@@ -183,25 +189,28 @@ int main(int argc, char* argv[])
         {"edit-host-sheet", true, 0,
          [](QQuickWindow&, QQuickItem* page) {
              auto* controller = page->findChild<HostsController*>();
-             QMetaObject::invokeMethod(page, "openEditor", Q_ARG(QVariant, QVariant(controller->hostRecord(0))));
+             QMetaObject::invokeMethod(page, "openEditor",
+                                       Q_ARG(QVariant, QVariant(controller->hostRecord(0))));
          }},
         {"edit-host-sheet-key", true, 0,
          [](QQuickWindow&, QQuickItem* page) {
              auto* controller = page->findChild<HostsController*>();
-             QMetaObject::invokeMethod(page, "openEditor", Q_ARG(QVariant, QVariant(controller->hostRecord(3 * 5))));
+             QMetaObject::invokeMethod(page, "openEditor",
+                                       Q_ARG(QVariant, QVariant(controller->hostRecord(3 * 5))));
          }},
         {"ssh-key-picker", true, 0,
          [](QQuickWindow& window, QQuickItem* page) {
              auto* controller = page->findChild<HostsController*>();
-             QMetaObject::invokeMethod(page, "openEditor", Q_ARG(QVariant, QVariant(controller->hostRecord(3))));
+             QMetaObject::invokeMethod(page, "openEditor",
+                                       Q_ARG(QVariant, QVariant(controller->hostRecord(3))));
              settle(300);
-             QObject* sheet = find(window.contentItem(), "addHostSheet");
+             QObject* sheet = find(&window, "addHostSheet");
              if (QObject* editor = instanceOf(sheet, "velnor::HostEditorController"))
                  editor->setProperty("authMethod", QStringLiteral("ssh_key"));
              if (QObject* delay = find(sheet, "pickerDelay"))
                  QMetaObject::invokeMethod(delay, "start");
              settle(500);
-             expect(find(window.contentItem(), "sshKeyPicker") != nullptr, "the key picker");
+             expect(find(&window, "sshKeyPicker") != nullptr, "the key picker");
          }},
         {"keys-empty", false, 1, {}},
         {"keys-full", true, 1, {}},
@@ -209,24 +218,25 @@ int main(int argc, char* argv[])
          [](QQuickWindow& window, QQuickItem* page) {
              click(page, "addKeyButton");
              settle(300);
-             auto* sheet = find(window.contentItem(), "addKeySheet");
+             auto* sheet = find(&window, "addKeySheet");
              if (auto* area = find(sheet, "privateKeyArea"))
-                 area->setProperty("text", QStringLiteral("-----BEGIN PRIVATE KEY-----\nMC4CAQAwBQYDK2VwBCIEI\n"
-                                                          "-----END PRIVATE KEY-----"));
+                 area->setProperty(
+                     "text", QStringLiteral("-----BEGIN PRIVATE KEY-----\nMC4CAQAwBQYDK2VwBCIEI\n"
+                                            "-----END PRIVATE KEY-----"));
              if (QObject* editor = instanceOf(sheet, "velnor::KeyEditorController"))
                  editor->setProperty("hasPassphrase", true);
          }},
         {"snips-defaults", false, 2, {}},
         {"snips-full-copied", true, 2,
          [](QQuickWindow&, QQuickItem* page) {
-             QMetaObject::invokeMethod(instanceOf(page, "velnor::SnipsController"), "copyToClipboard",
-                                       Q_ARG(QString, QStringLiteral("df -h")));
+             QMetaObject::invokeMethod(instanceOf(page, "velnor::SnipsController"),
+                                       "copyToClipboard", Q_ARG(QString, QStringLiteral("df -h")));
          }},
         {"add-snip-sheet", true, 2,
          [](QQuickWindow& window, QQuickItem* page) {
              click(page, "addSnipButton");
              settle(300);
-             auto* sheet = find(window.contentItem(), "addSnipSheet");
+             auto* sheet = find(&window, "addSnipSheet");
              if (auto* field = find(sheet, "descriptionField"))
                  field->setProperty("text", QStringLiteral("Check Memory"));
              if (auto* area = find(sheet, "commandArea"))
@@ -265,9 +275,9 @@ int main(int argc, char* argv[])
             settle(200);
             navigator.resetTo(QStringLiteral("/home"));
             settle(400);
-            if (QObject* bar = window->contentItem()->findChild<QObject*>(QStringLiteral("snackBar")))
+            if (QObject* bar = window->findChild<QObject*>(QStringLiteral("snackBar")))
                 bar->setProperty("shown", false);
-            auto* loader = find(window->contentItem(), "pageLoader");
+            auto* loader = find(window, "pageLoader");
             if (!loader) {
                 g_problems << QStringLiteral("render: the main screen did not open");
                 break;
@@ -279,8 +289,10 @@ int main(int argc, char* argv[])
                 scene.prepare(*window, page);
                 settle();
             }
-            const QString file = output.filePath(
-                QStringLiteral("%1-%2x%3.png").arg(scene.name).arg(size.width()).arg(size.height()));
+            const QString file = output.filePath(QStringLiteral("%1-%2x%3.png")
+                                                     .arg(scene.name)
+                                                     .arg(size.width())
+                                                     .arg(size.height()));
             if (!window->grabWindow().save(file)) {
                 g_problems << QStringLiteral("render: could not write ") + file;
                 continue;

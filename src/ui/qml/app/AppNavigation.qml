@@ -51,6 +51,7 @@ Rectangle {
                 model: 3
                 NavItem {
                     required property int index
+                    objectName: navigation.tabs[index].label.toLowerCase() + "Item"
                     icon: navigation.tabs[index].icon
                     label: navigation.tabs[index].label
                     selected: navigation.currentIndex === index

@@ -199,6 +199,7 @@ EditorSheet {
                     { value: "ssh_key_passphrase", text: "SSH Key + Passphrase", icon: "enhanced_encryption" }
                 ]
                 AuthMethodTile {
+                    objectName: "authMethodTile_" + modelData.value
                     required property var modelData
                     Layout.fillWidth: true
                     icon: modelData.icon

@@ -91,10 +91,12 @@ Rectangle {
             radius: Theme.radius
         }
         TileMenuItem {
+            objectName: "editHostMenuItem"
             text: "Edit"
             onTriggered: tile.editRequested()
         }
         TileMenuItem {
+            objectName: "deleteHostMenuItem"
             text: "Delete"
             textColor: Theme.error
             onTriggered: tile.deleteRequested()
