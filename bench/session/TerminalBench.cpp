@@ -5,7 +5,7 @@
 // Usage:
 //   velnor-terminal-bench throughput PORT USER PASSWORD_FILE STAMP_DIR PAYLOAD...
 //     For each payload, runs in the remote shell
-//       date +%s.%N > STAMP_DIR/start; dd if=PAYLOAD bs=64k status=none; echo <marker>
+//       date +%s.%N > STAMP_DIR/start; dd if=PAYLOAD bs=64k status=none; echo; echo <marker>
 //     and prints one JSON line {"payload", "seconds"}: from the remote clock
 //     stamp (the same machine's clock) to the end of the first frame that
 //     showed the marker, i.e. until all output was taken in and drawn.
@@ -130,8 +130,11 @@ public:
         m_markerSynced = false;
         m_markerShownAt = 0;
         m_controller.handleSnipInsert(command + QLatin1Char('\r'));
-        if (!waitFor([this] { return m_markerShownAt != 0; }, 300000))
+        if (!waitFor([this] { return m_markerShownAt != 0; }, 120000)) {
+            std::cerr << "no " << marker.toStdString() << " on the screen:\n"
+                      << m_controller.model().screenLines().join('\n').toStdString() << '\n';
             return std::nullopt;
+        }
         return m_markerShownAt.load();
     }
 
@@ -152,10 +155,11 @@ int throughput(BenchWindow& window, const QString& stampDir, const QStringList& 
     int runNumber = 0;
     for (const QString& payload : payloads) {
         QFile::remove(stampPath);
-        // The shell expands the marker, so the typed command line never matches it.
+        // The shell expands the marker, so the typed command line never matches
+        // it; it starts a line of its own, so it never wraps.
         const int token = 1000 + runNumber++;
         const QString command = QStringLiteral("date +%s.%N > %1; dd if=%2 bs=64k status=none; "
-                                               "echo velnor-done-$((%3+1))")
+                                               "echo; echo velnor-done-$((%3+1))")
                                     .arg(stampPath, payload)
                                     .arg(token);
         const auto shownAt =
