@@ -4,12 +4,14 @@
 
 #include <QClipboard>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGSimpleTextureNode>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <vterm_keycodes.h>
@@ -90,15 +92,52 @@ QFont TerminalView::terminalFont() {
     return font;
 }
 
-TerminalView::TerminalView(QQuickItem* parent) : QQuickItem(parent), m_font(terminalFont()) {
-    for (size_t attrs = 0; attrs < m_styledFonts.size(); ++attrs) {
-        QFont& f = m_styledFonts[attrs];
-        f = m_font;
-        f.setBold(attrs & TerminalCell::Bold);
-        f.setItalic(attrs & TerminalCell::Italic);
-        f.setUnderline(attrs & TerminalCell::Underline);
-        f.setStrikeOut(attrs & TerminalCell::Strike);
+TerminalGlyphCache::TerminalGlyphCache(const QFont& font) {
+    for (size_t style = 0; style < m_styleFonts.size(); ++style) {
+        m_styleFonts[style] = font;
+        m_styleFonts[style].setBold(style & TerminalCell::Bold);
+        m_styleFonts[style].setItalic(style & TerminalCell::Italic);
     }
+}
+
+TerminalGlyphCache::Glyph TerminalGlyphCache::glyph(char32_t ch, uint8_t attrs) {
+    const size_t style = attrs & (TerminalCell::Bold | TerminalCell::Italic);
+    if (ch < kAsciiEnd) {
+        Glyph& cached = m_ascii[style][ch];
+        if (!cached.looked)
+            cached = lookUp(ch, style);
+        return cached;
+    }
+    const quint64 key = (quint64(style) << 32) | ch;
+    const auto it = m_others.constFind(key);
+    if (it != m_others.constEnd())
+        return *it;
+    return *m_others.insert(key, lookUp(ch, style));
+}
+
+TerminalGlyphCache::Glyph TerminalGlyphCache::lookUp(char32_t ch, size_t style) {
+    // Laying the character out once lets Qt pick the fallback font that has it.
+    QTextLayout layout(QString::fromUcs4(&ch, 1), m_styleFonts[style]);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    Glyph out;
+    out.looked = true;
+    if (runs.isEmpty() || runs.first().glyphIndexes().isEmpty())
+        return out;
+    const QRawFont raw = runs.first().rawFont();
+    const auto known = std::find(m_fonts.begin(), m_fonts.end(), raw);
+    out.font = int(known - m_fonts.begin());
+    if (known == m_fonts.end())
+        m_fonts.push_back(raw);
+    out.index = runs.first().glyphIndexes().first();
+    return out;
+}
+
+TerminalView::TerminalView(QQuickItem* parent)
+    : QQuickItem(parent), m_font(terminalFont()),
+      m_glyphs(std::make_unique<TerminalGlyphCache>(m_font)) {
     setFlag(ItemHasContents);
     setFlag(ItemAcceptsInputMethod);
     setFlag(ItemIsFocusScope, false);
@@ -110,6 +149,9 @@ TerminalView::TerminalView(QQuickItem* parent) : QQuickItem(parent), m_font(term
     m_cellWidth = metrics.horizontalAdvance(QLatin1Char('M'));
     m_cellHeight = std::round(kFontPixelSize * kLineHeight);
     m_ascent = (m_cellHeight - metrics.height()) / 2 + metrics.ascent();
+    m_underlineOffset = metrics.underlinePos();
+    m_strikeOffset = metrics.strikeOutPos();
+    m_lineWidth = std::max<qreal>(1, metrics.lineWidth());
 }
 
 TerminalView::~TerminalView() {
@@ -256,6 +298,16 @@ bool TerminalView::prepareRowNodes(QSGNode* root, qreal dpr) {
     return true;
 }
 
+void TerminalView::fillColumns(QImage& image, int fromCol, int toCol, uint32_t colour) const {
+    const qreal scale = m_cellWidth * image.devicePixelRatio();
+    const int from = std::clamp(int(std::lround(fromCol * scale)), 0, image.width());
+    const int to = std::clamp(int(std::lround(toCol * scale)), from, image.width());
+    for (int y = 0; y < image.height(); ++y) {
+        auto* pixels = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        std::fill(pixels + from, pixels + to, colour);
+    }
+}
+
 void TerminalView::paintRow(QImage& image, int row) {
     TerminalModel* m = model();
     const TerminalPalette& palette = m->palette();
@@ -269,19 +321,19 @@ void TerminalView::paintRow(QImage& image, int row) {
     for (int col = 0; col < cols; ++col)
         cells[size_t(col)] = m->cell(modelRow, col);
 
-    // Backgrounds first, merged into runs of one colour.
+    // Backgrounds first, merged into runs of one colour and written straight
+    // into the pixels: a row of 256-colour cells is a hundred runs.
     image.fill(argb(palette.background));
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::TextAntialiasing);
     for (int col = 0; col < cols;) {
         int end = col + 1;
         while (end < cols && cells[size_t(end)].bg == cells[size_t(col)].bg)
             ++end;
         if (cells[size_t(col)].bg != palette.background)
-            painter.fillRect(QRectF(col * m_cellWidth, 0, (end - col) * m_cellWidth, m_cellHeight),
-                             argb(cells[size_t(col)].bg));
+            fillColumns(image, col, end, cells[size_t(col)].bg);
         col = end;
     }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
     if (m_hasSelection) {
         for (int col = 0; col < cols; ++col)
             if (isSelected(line, col))
@@ -294,41 +346,54 @@ void TerminalView::paintRow(QImage& image, int row) {
         cells[size_t(cursor.col)].fg = palette.background;
     }
 
-    // Text: runs of plain ASCII with one style are drawn as one string; any
-    // other character is placed in its own cell so fallback fonts with other
-    // advances cannot shift the grid.
-    const auto fontFor = [this](uint8_t attrs) -> const QFont& {
-        return m_styledFonts[attrs & 15];
+    // Text: every character is placed at its own cell from glyphs looked up
+    // once, so fallback fonts with other advances cannot shift the grid and no
+    // text is shaped again. Neighbours in one font and colour go out together.
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    int runFont = -1;
+    uint32_t runColour = 0;
+    const auto flush = [&] {
+        if (indexes.isEmpty())
+            return;
+        QGlyphRun run;
+        run.setRawFont(m_glyphs->font(runFont));
+        run.setGlyphIndexes(indexes);
+        run.setPositions(positions);
+        painter.setPen(argb(runColour));
+        painter.drawGlyphRun(QPointF(0, m_ascent), run);
+        indexes.clear();
+        positions.clear();
     };
-    const qreal baseline = m_ascent;
-    for (int col = 0; col < cols;) {
+    for (int col = 0; col < cols; ++col) {
         const TerminalCell& c = cells[size_t(col)];
-        if (c.width == 0 || c.ch == 0 || c.ch == U' ') {
-            if ((c.attrs & (TerminalCell::Underline | TerminalCell::Strike)) && c.ch == U' ') {
-                painter.setFont(fontFor(c.attrs));
-                painter.setPen(argb(c.fg));
-                painter.drawText(QPointF(col * m_cellWidth, baseline), QStringLiteral(" "));
-            }
-            ++col;
+        if (c.width == 0 || c.ch == 0 || c.ch == U' ')
             continue;
+        const TerminalGlyphCache::Glyph glyph = m_glyphs->glyph(c.ch, c.attrs);
+        if (glyph.font < 0)
+            continue;
+        if (glyph.font != runFont || c.fg != runColour) {
+            flush();
+            runFont = glyph.font;
+            runColour = c.fg;
         }
-        painter.setFont(fontFor(c.attrs));
-        painter.setPen(argb(c.fg));
-        if (c.ch < 0x80) {
-            QString run;
-            int end = col;
-            while (end < cols && cells[size_t(end)].ch < 0x80 && cells[size_t(end)].ch != 0 &&
-                   cells[size_t(end)].fg == c.fg && cells[size_t(end)].attrs == c.attrs &&
-                   cells[size_t(end)].width == 1) {
-                run += QChar(char16_t(cells[size_t(end)].ch));
-                ++end;
-            }
-            painter.drawText(QPointF(col * m_cellWidth, baseline), run);
-            col = end;
-        } else {
-            painter.drawText(QPointF(col * m_cellWidth, baseline), QString::fromUcs4(&c.ch, 1));
-            col += std::max<int>(1, c.width);
-        }
+        indexes.append(glyph.index);
+        positions.append(QPointF(col * m_cellWidth, 0));
+    }
+    flush();
+
+    // Underline and strike-out span whole cells, spaces included.
+    for (int col = 0; col < cols; ++col) {
+        const TerminalCell& c = cells[size_t(col)];
+        const int span = c.width == 2 ? 2 : 1;
+        if (c.width != 0 && (c.attrs & TerminalCell::Underline))
+            painter.fillRect(QRectF(col * m_cellWidth, m_ascent + m_underlineOffset,
+                                    span * m_cellWidth, m_lineWidth),
+                             argb(c.fg));
+        if (c.width != 0 && (c.attrs & TerminalCell::Strike))
+            painter.fillRect(QRectF(col * m_cellWidth, m_ascent - m_strikeOffset,
+                                    span * m_cellWidth, m_lineWidth),
+                             argb(c.fg));
     }
 
     if (cursorHere && cursor.col < cols && !m_focused) {

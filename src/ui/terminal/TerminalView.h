@@ -3,16 +3,45 @@
 #include "terminal/TerminalModel.h"
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
+#include <QRawFont>
 #include <QtQml/qqmlregistration.h>
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace velnor {
 
 class TerminalPageController;
+
+// Which glyph of which font draws a character in a style, looked up once per
+// character and style: Qt's fallback search and shaping then never run again
+// for it, and its rasterised glyph stays in Qt's glyph cache.
+class TerminalGlyphCache {
+public:
+    struct Glyph {
+        int font = -1; // index into fonts; -1 when no font draws the character
+        quint32 index = 0;
+        bool looked = false;
+    };
+
+    explicit TerminalGlyphCache(const QFont& font);
+    // Bold and italic in `attrs` choose the face; other attributes are ignored.
+    Glyph glyph(char32_t ch, uint8_t attrs);
+    const QRawFont& font(int index) const { return m_fonts[size_t(index)]; }
+
+private:
+    static constexpr char32_t kAsciiEnd = 128;
+    Glyph lookUp(char32_t ch, size_t style);
+
+    std::array<QFont, 4> m_styleFonts;
+    std::array<std::array<Glyph, kAsciiEnd>, 4> m_ascii{};
+    QHash<quint64, Glyph> m_others;
+    std::vector<QRawFont> m_fonts;
+};
 
 // Draws a TerminalModel and turns keyboard, mouse and input-method events into
 // what the model emits. Drawing is driven by damage: the model tells us once
@@ -84,18 +113,20 @@ private:
     // ratio changed; returns true when it did (everything must be painted).
     bool prepareRowNodes(QSGNode* root, qreal dpr);
     void paintRow(QImage& image, int screenRow);
+    void fillColumns(QImage& image, int fromCol, int toCol, uint32_t colour) const;
     CellPos cellAt(QPointF point) const;
     bool isSelected(int line, int col) const;
     int lineOfScreenRow(int row) const;
 
     QPointer<TerminalPageController> m_controller;
     QFont m_font;
-    // The font with each combination of bold, italic, underline and strike,
-    // made once: a QFont set up per row would redo the fallback lookups.
-    std::array<QFont, 16> m_styledFonts;
+    std::unique_ptr<TerminalGlyphCache> m_glyphs;
     qreal m_cellWidth = 8;
     qreal m_cellHeight = 16;
     qreal m_ascent = 12;
+    qreal m_underlineOffset = 2;
+    qreal m_strikeOffset = 4;
+    qreal m_lineWidth = 1;
     // One image per row node; screen row r is drawn by node m_nodeOfRow[r],
     // so a scroll rotates this list instead of moving pixels.
     std::vector<QImage> m_rowImages;
