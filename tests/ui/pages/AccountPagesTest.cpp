@@ -4,6 +4,7 @@
 #include "ProfileController.h"
 #include "SessionsController.h"
 #include "TestServices.h"
+#include "support/RunTask.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -19,16 +20,14 @@ namespace {
 
 const QString accountPassword = QStringLiteral("Account1!pass");
 
-QStringList field(const QVariantList& records, const char* key)
-{
+QStringList field(const QVariantList& records, const char* key) {
     QStringList values;
     for (const QVariant& record : records)
         values.append(record.toMap().value(key).toString());
     return values;
 }
 
-bool waitUntil(const std::function<bool()>& condition)
-{
+bool waitUntil(const std::function<bool()>& condition) {
     QDeadlineTimer deadline(15'000);
     while (!condition() && !deadline.hasExpired())
         QTest::qWait(10);
@@ -37,13 +36,12 @@ bool waitUntil(const std::function<bool()>& condition)
 
 } // namespace
 
-TEST(DeviceIcon, FirstMatchingWordOfTheLowerCasedTypeWins)
-{
+TEST(DeviceIcon, FirstMatchingWordOfTheLowerCasedTypeWins) {
     const std::vector<std::pair<QString, QString>> rows = {
-        {"Android", "smartphone"}, {"iOS", "smartphone"},   {"phone", "smartphone"},
-        {"Linux", "computer"},     {"macos", "computer"},   {"Windows", "computer"},
-        {"desktop", "computer"},   {"web", "language"},     {"WebKit", "language"},
-        {"unknown", "devices"},    {"", "devices"},         {"android-web", "smartphone"},
+        {"Android", "smartphone"}, {"iOS", "smartphone"}, {"phone", "smartphone"},
+        {"Linux", "computer"},     {"macos", "computer"}, {"Windows", "computer"},
+        {"desktop", "computer"},   {"web", "language"},   {"WebKit", "language"},
+        {"unknown", "devices"},    {"", "devices"},       {"android-web", "smartphone"},
         {"linux web", "computer"},
     };
     for (const auto& [type, icon] : rows)
@@ -55,8 +53,7 @@ protected:
     static void SetUpTestSuite() { server = std::make_unique<AccountServerProcess>(); }
     static void TearDownTestSuite() { server.reset(); }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(server->url().isValid()) << server->errorText().toStdString();
         email = QStringLiteral("user%1@example.com").arg(++accounts);
         ASSERT_NO_THROW(QCoro::waitFor(device.auth.signup(email, accountPassword)));
@@ -71,8 +68,7 @@ protected:
     QString email;
 };
 
-TEST_F(AccountPages, SessionsListTheDevicesAndRevokeOneThenAll)
-{
+TEST_F(AccountPages, SessionsListTheDevicesAndRevokeOneThenAll) {
     TestServices laptop(server->url());
     ASSERT_NO_THROW(QCoro::waitFor(laptop.auth.login(email, accountPassword)));
 
@@ -89,7 +85,8 @@ TEST_F(AccountPages, SessionsListTheDevicesAndRevokeOneThenAll)
             current = i;
     }
     ASSERT_NE(current, -1);
-    const QString laptopSession = sheet.sessions()[1 - current].toMap().value("sessionId").toString();
+    const QString laptopSession =
+        sheet.sessions()[1 - current].toMap().value("sessionId").toString();
 
     QSignalSpy notices(&sheet, &SessionsController::notice);
     QCoro::waitFor(sheet.logoutSession(laptopSession));
@@ -105,11 +102,11 @@ TEST_F(AccountPages, SessionsListTheDevicesAndRevokeOneThenAll)
     QSignalSpy closed(&sheet, &SessionsController::closeRequested);
     QCoro::waitFor(sheet.logoutAllSessions());
     EXPECT_EQ(closed.count(), 1);
-    EXPECT_FALSE(QCoro::waitFor(device.auth.isLoggedIn())) << "revoking all signs this device out too";
+    EXPECT_FALSE(QCoro::waitFor(device.auth.isLoggedIn()))
+        << "revoking all signs this device out too";
 }
 
-TEST_F(AccountPages, RefusedRevocationsKeepTheListAndTheSignIn)
-{
+TEST_F(AccountPages, RefusedRevocationsKeepTheListAndTheSignIn) {
     SessionsController sheet(device.auth);
     ASSERT_TRUE(waitUntil([&] { return !sheet.isLoading(); }));
     ASSERT_EQ(sheet.sessions().size(), 1);
@@ -119,7 +116,6 @@ TEST_F(AccountPages, RefusedRevocationsKeepTheListAndTheSignIn)
     ASSERT_EQ(errors.count(), 1);
     EXPECT_TRUE(errors.at(0).at(0).toString().startsWith("Failed to revoke session: "));
     EXPECT_EQ(sheet.sessions().size(), 1);
-
 
     // Without the service nothing is revoked, and this device stays signed in.
     TestServices offline;
@@ -135,8 +131,7 @@ TEST_F(AccountPages, RefusedRevocationsKeepTheListAndTheSignIn)
     EXPECT_TRUE(QCoro::waitFor(offline.auth.isLoggedIn()));
 }
 
-TEST_F(AccountPages, AFailedFetchShowsItsTextInsteadOfTheList)
-{
+TEST_F(AccountPages, AFailedFetchShowsItsTextInsteadOfTheList) {
     TestServices offline; // nothing listens there
     SessionsController sheet(offline.auth);
     ASSERT_TRUE(waitUntil([&] { return !sheet.isLoading(); }));
@@ -144,8 +139,7 @@ TEST_F(AccountPages, AFailedFetchShowsItsTextInsteadOfTheList)
     EXPECT_FALSE(sheet.errorMessage().isEmpty());
 }
 
-TEST_F(AccountPages, ProfileShowsTheAddressAndLogoutForgetsTheVault)
-{
+TEST_F(AccountPages, ProfileShowsTheAddressAndLogoutForgetsTheVault) {
     device.vault.createVault(QStringLiteral("Master1!pass"));
     NavigationRecorder navigator;
     ProfileController profile(device.auth, device.vault);
@@ -162,4 +156,27 @@ TEST_F(AccountPages, ProfileShowsTheAddressAndLogoutForgetsTheVault)
     // Nothing was sent: the account still signs in elsewhere.
     TestServices laptop(server->url());
     EXPECT_NO_THROW(QCoro::waitFor(laptop.auth.login(email, accountPassword)));
+}
+
+TEST_F(AccountPages, DeletingTheAccountRemovesItEverywhereAndForgetsTheVault) {
+    device.vault.createVault(QStringLiteral("Master1!pass"));
+    TestServices laptop(server->url());
+    ASSERT_NO_THROW(QCoro::waitFor(laptop.auth.login(email, accountPassword)));
+    NavigationRecorder navigator;
+    ProfileController profile(device.auth, device.vault);
+
+    QSignalSpy errors(&profile, &ProfileController::errorOccurred);
+    QCoro::waitFor(profile.deleteAccountAndVault());
+    EXPECT_EQ(errors.count(), 0) << (errors.isEmpty()
+                                         ? ""
+                                         : errors.at(0).at(0).toString().toStdString());
+    EXPECT_FALSE(QFile::exists(device.vaultFile()));
+    EXPECT_FALSE(QCoro::waitFor(device.auth.isLoggedIn()));
+    ASSERT_EQ(navigator.navigationCount(), 1);
+    EXPECT_EQ(navigator.lastNavigation().target, "/auth");
+    // The other device's session went with the account, and the address no longer signs in.
+    SessionsController laptopSheet(laptop.auth);
+    ASSERT_TRUE(waitUntil([&] { return !laptopSheet.isLoading(); }));
+    EXPECT_TRUE(laptopSheet.sessions().isEmpty());
+    EXPECT_ANY_THROW(run(laptop.auth.login(email, accountPassword)));
 }
