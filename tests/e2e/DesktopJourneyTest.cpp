@@ -71,13 +71,6 @@ void signUpAndCreateVault(AppDriver& app) {
         AppDriver::fail(QStringLiteral("upload failed"));
 }
 
-void restartAndUnlock(AppDriver& app) {
-    app.waitForRoute(QStringLiteral("/unlock"));
-    app.type(QStringLiteral("masterPasswordField"), kMasterPassword);
-    app.click(QStringLiteral("unlockButton"));
-    app.waitForRoute(QStringLiteral("/home"));
-}
-
 void signInAndRestore(AppDriver& app) {
     app.waitForRoute(QStringLiteral("/auth"));
     app.click(QStringLiteral("modeSwitch")); // "Already have an account? Login"
@@ -109,7 +102,7 @@ int runStep(int argc, char* argv[], const QString& step) {
         if (step == QLatin1String("sign-up"))
             signUpAndCreateVault(driver);
         else if (step == QLatin1String("unlock"))
-            restartAndUnlock(driver);
+            test::unlockVault(driver, kMasterPassword);
         else if (step == QLatin1String("restore"))
             signInAndRestore(driver);
         else if (step == QLatin1String("work-on-pages"))

@@ -44,13 +44,6 @@ int countOf(AppDriver& app, const QString& listName) {
     return app.find(listName)->property("count").toInt();
 }
 
-void unlock(AppDriver& app, const QString& masterPassword) {
-    app.waitForRoute(QStringLiteral("/unlock"));
-    app.type(QStringLiteral("masterPasswordField"), masterPassword);
-    app.click(QStringLiteral("unlockButton"));
-    app.waitForRoute(QStringLiteral("/home"));
-}
-
 void syncWithTheBubble(AppDriver& app) {
     app.click(QStringLiteral("syncStatusBubble"));
     app.waitFor(
@@ -185,9 +178,16 @@ void expectTheChanges(VaultService& vault) {
 
 } // namespace
 
+void unlockVault(AppDriver& app, const QString& masterPassword) {
+    app.waitForRoute(QStringLiteral("/unlock"));
+    app.type(QStringLiteral("masterPasswordField"), masterPassword);
+    app.click(QStringLiteral("unlockButton"));
+    app.waitForRoute(QStringLiteral("/home"));
+}
+
 void workOnPagesAndSync(AppDriver& app, const QString& masterPassword) {
     const QString privateKey = newPrivateKey();
-    unlock(app, masterPassword);
+    unlockVault(app, masterPassword);
     addHostWithANewKey(app, privateKey);
     renameTheNewHost(app);
     addAndDeleteAKey(app, privateKey);
@@ -197,7 +197,7 @@ void workOnPagesAndSync(AppDriver& app, const QString& masterPassword) {
 }
 
 void syncAndFindTheChanges(AppDriver& app, const QString& masterPassword) {
-    unlock(app, masterPassword);
+    unlockVault(app, masterPassword);
     syncWithTheBubble(app);
     expectTheChanges(AppServices::current().vault());
     app.click(QStringLiteral("hostsItem"));

@@ -4,6 +4,9 @@
 
 namespace velnor::test {
 
+// From the unlock screen of a restarted app to the main screen.
+void unlockVault(AppDriver& app, const QString& masterPassword);
+
 // Unlocks, then on the pages adds a host with a new key typed in place, edits it,
 // adds and deletes a second key, adds a snip, and syncs with the bubble.
 void workOnPagesAndSync(AppDriver& app, const QString& masterPassword);
