@@ -98,10 +98,9 @@ struct TerminalModel::Callbacks {
         return 1;
     }
 
-    static uint32_t resolve(const TerminalModel& m, VTermColor colour) {
-        if (VTERM_COLOR_IS_INDEXED(&colour))
-            vterm_state_convert_color_to_rgb(m.m_state, &colour);
-        return toArgb(colour);
+    static uint32_t resolve(const TerminalModel& m, const VTermColor& colour) {
+        return VTERM_COLOR_IS_INDEXED(&colour) ? m.m_indexedColours[colour.indexed.idx]
+                                               : toArgb(colour);
     }
 
     static uint8_t withFlag(uint8_t attrs, uint8_t flag, bool on) {
@@ -230,6 +229,15 @@ TerminalModel::TerminalModel(int rows, int cols, int scrollbackLimit,
     for (int i = 0; i < 16; ++i) {
         VTermColor c = toVTerm(m_palette.ansi[size_t(i)]);
         vterm_state_set_palette_color(m_state, i, &c);
+    }
+    // The palette never changes after this (the remote cannot set it), so
+    // indexed colours are resolved from a table instead of asking libvterm
+    // twice per coloured cell.
+    for (size_t i = 0; i < m_indexedColours.size(); ++i) {
+        VTermColor c;
+        vterm_color_indexed(&c, uint8_t(i));
+        vterm_state_convert_color_to_rgb(m_state, &c);
+        m_indexedColours[i] = toArgb(c);
     }
     vterm_state_reset(m_state, 1);
     m_damage.everything = true;

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -143,6 +144,7 @@ private:
     int m_rows;
     int m_cols;
     TerminalPalette m_palette;
+    std::array<uint32_t, 256> m_indexedColours{};
     Pen m_pen;
     // The pen as a cell, colours resolved and reverse video applied.
     TerminalCell m_penCell;
