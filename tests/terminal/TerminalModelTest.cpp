@@ -38,6 +38,17 @@ TEST(TerminalModel, ReverseVideoSwapsResolvedColoursAndWideCharactersTakeTwoCell
     EXPECT_EQ(model.cursor().col, 5);
 }
 
+TEST(TerminalModel, OverwritingHalfOfAWideCharacterBlanksTheOtherHalf) {
+    // No orphaned half may remain to be drawn or copied as a character.
+    TerminalModel model(2, 10);
+    model.write(QStringLiteral("漢字x\r\n漢字y").toUtf8());
+    model.write(QByteArray("\033[1;2Ha\033[2;3Hb"));
+    EXPECT_EQ(model.lineText(0), QStringLiteral(" a字x"));
+    EXPECT_EQ(model.lineText(1), QStringLiteral("漢b y"));
+    EXPECT_EQ(model.cell(0, 0).width, 1);
+    EXPECT_EQ(model.cell(1, 3).width, 1);
+}
+
 TEST(TerminalModel, Utf8CharacterSplitAcrossTwoWritesIsJoined) {
     TerminalModel model(2, 10);
     const QByteArray euro = QStringLiteral("a€b").toUtf8(); // € is three bytes
