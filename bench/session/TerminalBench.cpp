@@ -12,11 +12,13 @@
 //   velnor-terminal-bench latency PORT USER PASSWORD_FILE
 //     Opens the window titled "velnor-terminal-bench" with a remote loop that
 //     redraws the top-left cell with each key typed, and runs until killed;
-//     velnor-key-latency-probe does the measuring.
+//     velnor-key-latency-probe does the measuring; standard error shows how
+//     long each key took inside this process.
 
 #include "TerminalPageController.h"
 #include "TerminalView.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -27,7 +29,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -62,6 +66,7 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs) {
 class BenchWindow {
 public:
     BenchWindow(int port, const QString& user, const QString& password) {
+        m_keyTrace.owner = this;
         m_controller.setKnownHostsPath(m_knownHosts.filePath(QStringLiteral("known_hosts")));
         m_controller.setAnimationStepMs(1);
         m_controller.setHost({{"hostname", "127.0.0.1"},
@@ -140,6 +145,35 @@ public:
 
     velnor::TerminalPageController& controller() { return m_controller; }
 
+    // Where a key's time goes inside this process, to read beside the probe's
+    // total: per key, on standard error, milliseconds from the key event to the
+    // first synchronised frame whose top-left cell shows the echo, and to the
+    // swap of that frame. The rest of the probe's figure is X and SSH.
+    void traceKeys() {
+        m_window.installEventFilter(&m_keyTrace);
+        QObject::connect(
+            &m_window, &QQuickWindow::afterSynchronizing, &m_window,
+            [this] {
+                if (m_keyTrace.pressedAt != 0 && m_keyTrace.syncedAt == 0 &&
+                    m_controller.model().cell(0, 0).ch != m_keyTrace.cornerBefore)
+                    m_keyTrace.syncedAt = wallClockSeconds();
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            &m_window, &QQuickWindow::frameSwapped, &m_window,
+            [this] {
+                if (m_keyTrace.syncedAt == 0)
+                    return;
+                std::cerr << "key: synchronised after "
+                          << (m_keyTrace.syncedAt - m_keyTrace.pressedAt) * 1e3
+                          << " ms, swapped after "
+                          << (wallClockSeconds() - m_keyTrace.pressedAt) * 1e3 << " ms\n";
+                m_keyTrace.pressedAt = 0;
+                m_keyTrace.syncedAt = 0;
+            },
+            Qt::DirectConnection);
+    }
+
 private:
     QTemporaryDir m_knownHosts;
     velnor::TerminalPageController m_controller;
@@ -148,6 +182,21 @@ private:
     QString m_marker;
     std::atomic<bool> m_markerSynced{false};
     std::atomic<double> m_markerShownAt{0};
+
+    struct KeyTrace : QObject {
+        BenchWindow* owner = nullptr;
+        std::atomic<double> pressedAt{0};
+        std::atomic<double> syncedAt{0};
+        char32_t cornerBefore = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::KeyPress) {
+                cornerBefore = owner->m_controller.model().cell(0, 0).ch;
+                syncedAt = 0;
+                pressedAt = wallClockSeconds();
+            }
+            return false;
+        }
+    } m_keyTrace;
 };
 
 int throughput(BenchWindow& window, const QString& stampDir, const QStringList& payloads) {
@@ -194,6 +243,7 @@ int main(int argc, char** argv) {
     if (isThroughput)
         return throughput(window, args[5], args.mid(6));
 
+    window.traceKeys();
     // Each key typed replaces the top-left character, so a probe watching that
     // corner sees every key arrive on screen.
     window.controller().handleSnipInsert(QStringLiteral(
