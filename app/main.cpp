@@ -1,11 +1,13 @@
 #include "AppServices.h"
 #include "AppWindow.h"
+#include "FramePacing.h"
 #include "VelnorQmlPlugins.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 
 int main(int argc, char* argv[]) {
+    velnor::startFramesWithoutIdleWait();
     QGuiApplication app(argc, argv);
     velnor::prepareApplication(app);
     QQmlApplicationEngine engine;

@@ -16,6 +16,7 @@
 //     long each key took inside this process.
 
 #include "TerminalPageController.h"
+#include "FramePacing.h"
 #include "TerminalView.h"
 
 #include <QEventLoop>
@@ -227,6 +228,7 @@ int throughput(BenchWindow& window, const QString& stampDir, const QStringList& 
 } // namespace
 
 int main(int argc, char** argv) {
+    velnor::startFramesWithoutIdleWait(); // as the app does
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     const bool isThroughput = args.size() >= 7 && args[1] == QLatin1String("throughput");
