@@ -9,6 +9,7 @@
 int main(int argc, char* argv[]) {
     velnor::startFramesWithoutIdleWait();
     QGuiApplication app(argc, argv);
+    velnor::preferSoftwareRenderingWithoutGpu();
     velnor::prepareApplication(app);
     QQmlApplicationEngine engine;
     if (!velnor::loadMainApp(engine))

@@ -230,6 +230,7 @@ int throughput(BenchWindow& window, const QString& stampDir, const QStringList& 
 int main(int argc, char** argv) {
     velnor::startFramesWithoutIdleWait(); // as the app does
     QGuiApplication app(argc, argv);
+    velnor::preferSoftwareRenderingWithoutGpu(); // as the app does
     const QStringList args = app.arguments();
     const bool isThroughput = args.size() >= 7 && args[1] == QLatin1String("throughput");
     const bool isLatency = args.size() == 5 && args[1] == QLatin1String("latency");

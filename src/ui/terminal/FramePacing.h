@@ -8,4 +8,11 @@ namespace velnor {
 // arrives. A value the user set in the environment is kept.
 void startFramesWithoutIdleWait();
 
+// Call after the QGuiApplication exists and before the first window. Where
+// OpenGL is only a CPU rasteriser (no GPU: virtual machines, remote X, Xvfb),
+// Qt Quick's own software renderer redraws just the changed rows and shows a
+// frame several times sooner than drawing the whole window through emulated
+// OpenGL, so it is chosen there. A renderer the user asked for is kept.
+void preferSoftwareRenderingWithoutGpu();
+
 } // namespace velnor
