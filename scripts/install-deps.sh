@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package Velnor needs to build, run, test and benchmark.
-# Safe to run again: apt-get skips what is already installed.
+# Installs every Debian 12 package Velnor needs to build, run, test and benchmark,
+# and any further packages named on the command line (the session benchmark's
+# reference programs, say). Safe to run again: nothing is fetched when all is there.
 set -euo pipefail
 
 packages=(
@@ -22,6 +23,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   openssh-server openssh-client postgresql gnome-keyring dbus dbus-x11 libsecret-tools
   xvfb xauth x11-utils wrk curl python3 procps iproute2
+  "$@"
 )
 
 missing=()

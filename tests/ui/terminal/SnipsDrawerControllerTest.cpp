@@ -108,10 +108,3 @@ TEST_F(SnipsDrawerTest, CopyPutsTheCommandOnTheClipboardAndMarksItForTwoSeconds)
 
 } // namespace
 } // namespace velnor
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

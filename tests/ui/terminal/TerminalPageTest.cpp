@@ -2,7 +2,6 @@
 #include "TestSshd.h"
 #include "vault/VaultService.h"
 
-#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -210,10 +209,3 @@ TEST_F(TerminalPageWithSshdTest, KeyFromTheVaultLogsInAndTheRemoteSeesTheFixedSi
 
 } // namespace
 } // namespace velnor
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

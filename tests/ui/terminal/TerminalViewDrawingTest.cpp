@@ -3,7 +3,6 @@
 #include "TerminalPageController.h"
 #include "TerminalView.h"
 
-#include <QGuiApplication>
 #include <QQuickView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -66,10 +65,3 @@ TEST(TerminalViewDrawing, FramesBuiltFromReusedRowsMatchAFreshDrawing) {
 
 } // namespace
 } // namespace velnor
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
