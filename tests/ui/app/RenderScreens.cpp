@@ -9,17 +9,18 @@
 #include "AppWindow.h"
 #include "AuthPageController.h"
 #include "NavigatorKey.h"
+#include "RenderJob.h"
 #include "TestServices.h"
 #include "VelnorQmlPlugins.h"
 #include "vault/VaultFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <iostream>
@@ -80,33 +81,21 @@ void openPopup(QQuickItem* page, const char* popup) {
         warn(QStringLiteral("render: no popup %1").arg(QLatin1String(popup)));
 }
 
-void settle(int milliseconds = 700) { QTest::qWait(milliseconds); }
+void settle(int milliseconds = 700) {
+    QTest::qWait(milliseconds);
+}
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Without a session (CI, a plain root shell) Qt warns about the missing runtime
-    // folder; give it a private one so only the screens' own warnings count.
     QTemporaryDir runtimeDir;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    test::RenderJob::prepareProcess(runtimeDir);
     QGuiApplication app(argc, argv);
-    if (argc < 2) {
-        std::cerr << "usage: velnor-render-screens OUTPUT_DIR [WIDTHxHEIGHT ...]\n";
+    const auto job = test::RenderJob::fromCommandLine(argc, argv, "velnor-render-screens");
+    if (!job)
         return 2;
-    }
-    const QDir output(QString::fromLocal8Bit(argv[1]));
-    QDir().mkpath(output.path());
-    QList<QSize> sizes;
-    for (int i = 2; i < argc; ++i) {
-        const QStringList parts = QString::fromLatin1(argv[i]).split(QLatin1Char('x'));
-        if (parts.size() == 2)
-            sizes << QSize(parts[0].toInt(), parts[1].toInt());
-    }
-    if (sizes.isEmpty())
-        sizes = {{1280, 800}, {800, 600}};
+    const QDir& output = job->output;
+    const QList<QSize>& sizes = job->sizes;
 
     qInstallMessageHandler(collectWarnings);
     prepareApplication(app);
@@ -119,10 +108,12 @@ int main(int argc, char* argv[]) {
         test::TestServices other;
         other.vault.createVault(kMaster);
         const auto file = VaultFile(other.vaultFile()).readJson();
-        cloudVaultJson = QString::fromStdString(
-            nlohmann::ordered_json{{"encryptedData", file["data"]}, {"salt", file["salt"]},
-                                   {"version", 1}, {"createdAt", 1}, {"lastModified", 2}}
-                .dump());
+        cloudVaultJson = QString::fromStdString(nlohmann::ordered_json{
+            {"encryptedData", file["data"]},
+            {"salt", file["salt"]},
+            {"version", 1},
+            {"createdAt", 1},
+            {"lastModified", 2}}.dump());
     }
 
     auto& navigator = NavigatorKey::instance();
@@ -157,15 +148,25 @@ int main(int argc, char* argv[]) {
              controller->toggleAuthMode();
              controller->startForgotPasswordFlow();
          }},
-        {"setup-vault", [&] { services.vault.deleteVault(); navigator.resetTo("/setup"); }, {}},
+        {"setup-vault",
+         [&] {
+             services.vault.deleteVault();
+             navigator.resetTo("/setup");
+         },
+         {}},
         {"setup-vault-filled", [&] { navigator.resetTo("/setup"); },
          [](QQuickItem* page) {
              setText(page, "masterPasswordField", QStringLiteral("Abcdefg1"));
              setText(page, "confirmPasswordField", QStringLiteral("Abcdefg1"));
              click(page, "createVaultButton");
          }},
-        {"unlock-vault", [&] { services.vault.createVault(kMaster); services.vault.lockVault();
-                               navigator.resetTo("/unlock"); }, {}},
+        {"unlock-vault",
+         [&] {
+             services.vault.createVault(kMaster);
+             services.vault.lockVault();
+             navigator.resetTo("/unlock");
+         },
+         {}},
         {"unlock-vault-wrong-password", [&] { navigator.resetTo("/unlock"); },
          [](QQuickItem* page) {
              setText(page, "masterPasswordField", QStringLiteral("not it"));
@@ -187,9 +188,17 @@ int main(int argc, char* argv[]) {
                                {{QStringLiteral("cloudVaultJson"), cloudVaultJson}});
          },
          [](QQuickItem* page) { openPopup(page, "forgotDialog"); }},
-        {"home", [&] { services.vault.unlockVault(kMaster); navigator.resetTo("/home"); }, {}},
+        {"home",
+         [&] {
+             services.vault.unlockVault(kMaster);
+             navigator.resetTo("/home");
+         },
+         {}},
         {"snack-bar-error", [&] { navigator.resetTo("/home"); },
-         [&](QQuickItem*) { navigator.showError(QStringLiteral("Failed to delete vault: Exception: Permission denied")); }},
+         [&](QQuickItem*) {
+             navigator.showError(
+                 QStringLiteral("Failed to delete vault: Exception: Permission denied"));
+         }},
     };
 
     QQmlApplicationEngine engine;
@@ -216,8 +225,10 @@ int main(int argc, char* argv[]) {
                 scene.prepare(page);
                 settle();
             }
-            const QString file = output.filePath(
-                QStringLiteral("%1-%2x%3.png").arg(scene.name).arg(size.width()).arg(size.height()));
+            const QString file = output.filePath(QStringLiteral("%1-%2x%3.png")
+                                                     .arg(scene.name)
+                                                     .arg(size.width())
+                                                     .arg(size.height()));
             if (!window->grabWindow().save(file)) {
                 warn(QStringLiteral("render: could not write ") + file);
                 continue;

@@ -10,6 +10,7 @@
 #include "AppWindow.h"
 #include "HostsController.h"
 #include "NavigatorKey.h"
+#include "RenderJob.h"
 #include "SyncStatusBubbleState.h"
 #include "TestServices.h"
 #include "VelnorQmlPlugins.h"
@@ -128,23 +129,14 @@ void fillVault(VaultService& vault) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QTemporaryDir runtimeDir;
+    test::RenderJob::prepareProcess(runtimeDir);
     QGuiApplication app(argc, argv);
-    if (argc < 2) {
-        std::cerr << "usage: velnor-render-pages OUTPUT_DIR [WIDTHxHEIGHT ...]\n";
+    const auto job = test::RenderJob::fromCommandLine(argc, argv, "velnor-render-pages");
+    if (!job)
         return 2;
-    }
-    const QDir output(QString::fromLocal8Bit(argv[1]));
-    QDir().mkpath(output.path());
-    QList<QSize> sizes;
-    for (int i = 2; i < argc; ++i) {
-        const QStringList parts = QString::fromLatin1(argv[i]).split(QLatin1Char('x'));
-        if (parts.size() == 2)
-            sizes << QSize(parts[0].toInt(), parts[1].toInt());
-    }
-    if (sizes.isEmpty())
-        sizes = {{1280, 800}, {800, 600}};
+    const QDir& output = job->output;
+    const QList<QSize>& sizes = job->sizes;
 
     qInstallMessageHandler(collectWarnings);
     prepareApplication(app);
