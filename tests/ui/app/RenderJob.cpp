@@ -6,6 +6,21 @@
 
 namespace velnor::test {
 
+namespace {
+
+QStringList& problems() {
+    static QStringList list;
+    return list;
+}
+
+void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        problems() << message;
+    std::cerr << qPrintable(message) << "\n";
+}
+
+} // namespace
+
 void RenderJob::prepareProcess(const QTemporaryDir& runtimeDir) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
@@ -28,6 +43,34 @@ std::optional<RenderJob> RenderJob::fromCommandLine(int argc, char* argv[], cons
     if (job.sizes.isEmpty())
         job.sizes = {{1280, 800}, {800, 600}};
     return job;
+}
+
+void RenderJob::collectWarnings() {
+    qInstallMessageHandler(recordWarning);
+}
+
+void RenderJob::problem(const QString& what) {
+    problems() << what;
+    std::cerr << qPrintable(what) << "\n";
+}
+
+void RenderJob::save(QQuickWindow& window, const QString& name, QSize size) {
+    const QString file = output.filePath(
+        QStringLiteral("%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height()));
+    if (window.grabWindow().save(file))
+        ++written;
+    else
+        problem(QStringLiteral("render: could not write ") + file);
+}
+
+int RenderJob::finish() const {
+    std::cout << written << " screens written to " << qPrintable(output.path()) << "\n";
+    if (problems().isEmpty())
+        return 0;
+    for (const QString& what : problems())
+        std::cerr << qPrintable(what) << "\n";
+    std::cerr << problems().size() << " problem(s) while rendering\n";
+    return 1;
 }
 
 } // namespace velnor::test

@@ -23,24 +23,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
-#include <iostream>
 
 using namespace velnor;
 
 namespace {
-
-QStringList g_warnings;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        g_warnings << message;
-    std::cerr << qPrintable(message) << "\n";
-}
-
-void warn(const QString& message) {
-    g_warnings << message;
-    std::cerr << qPrintable(message) << "\n";
-}
 
 struct Scene {
     QString name;
@@ -64,21 +50,21 @@ void setText(QQuickItem* page, const char* field, const QString& text) {
     if (QObject* item = child(page, field))
         item->setProperty("text", text);
     else
-        warn(QStringLiteral("render: no field %1").arg(QLatin1String(field)));
+        test::RenderJob::problem(QStringLiteral("render: no field %1").arg(QLatin1String(field)));
 }
 
 void click(QQuickItem* page, const char* button) {
     if (QObject* item = child(page, button))
         QMetaObject::invokeMethod(item, "clicked");
     else
-        warn(QStringLiteral("render: no button %1").arg(QLatin1String(button)));
+        test::RenderJob::problem(QStringLiteral("render: no button %1").arg(QLatin1String(button)));
 }
 
 void openPopup(QQuickItem* page, const char* popup) {
     if (QObject* item = child(page, popup))
         QMetaObject::invokeMethod(item, "open");
     else
-        warn(QStringLiteral("render: no popup %1").arg(QLatin1String(popup)));
+        test::RenderJob::problem(QStringLiteral("render: no popup %1").arg(QLatin1String(popup)));
 }
 
 void settle(int milliseconds = 700) {
@@ -91,13 +77,10 @@ int main(int argc, char* argv[]) {
     QTemporaryDir runtimeDir;
     test::RenderJob::prepareProcess(runtimeDir);
     QGuiApplication app(argc, argv);
-    const auto job = test::RenderJob::fromCommandLine(argc, argv, "velnor-render-screens");
+    auto job = test::RenderJob::fromCommandLine(argc, argv, "velnor-render-screens");
     if (!job)
         return 2;
-    const QDir& output = job->output;
-    const QList<QSize>& sizes = job->sizes;
-
-    qInstallMessageHandler(collectWarnings);
+    test::RenderJob::collectWarnings();
     prepareApplication(app);
     test::TestServices services;
     const QString kMaster = QStringLiteral("Master1!pass");
@@ -207,8 +190,7 @@ int main(int argc, char* argv[]) {
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     settle();
 
-    int written = 0;
-    for (const QSize& size : sizes) {
+    for (const QSize& size : job->sizes) {
         window->resize(size);
         for (const Scene& scene : scenes) {
             // Each picture shows only its own scene's snack bar.
@@ -219,27 +201,15 @@ int main(int argc, char* argv[]) {
             if (scene.prepare) {
                 QQuickItem* page = currentPage(*window);
                 if (!page) {
-                    warn(QStringLiteral("render: no page shown for ") + scene.name);
+                    test::RenderJob::problem(QStringLiteral("render: no page shown for ") +
+                                             scene.name);
                     continue;
                 }
                 scene.prepare(page);
                 settle();
             }
-            const QString file = output.filePath(QStringLiteral("%1-%2x%3.png")
-                                                     .arg(scene.name)
-                                                     .arg(size.width())
-                                                     .arg(size.height()));
-            if (!window->grabWindow().save(file)) {
-                warn(QStringLiteral("render: could not write ") + file);
-                continue;
-            }
-            ++written;
+            job->save(*window, scene.name, size);
         }
     }
-    std::cout << written << " screens written to " << qPrintable(output.path()) << "\n";
-    if (!g_warnings.isEmpty()) {
-        std::cerr << g_warnings.size() << " warning(s) while rendering\n";
-        return 1;
-    }
-    return 0;
+    return job->finish();
 }

@@ -22,24 +22,15 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <functional>
-#include <iostream>
 
 using namespace velnor;
 using json = nlohmann::ordered_json;
 
 namespace {
 
-QStringList g_problems;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        g_problems << message;
-    std::cerr << qPrintable(message) << "\n";
-}
-
 void expect(bool condition, const QString& what) {
     if (!condition)
-        g_problems << QStringLiteral("render: expected ") + what;
+        test::RenderJob::problem(QStringLiteral("render: expected ") + what);
 }
 
 void settle(int milliseconds = 600) {
@@ -72,7 +63,8 @@ void click(QObject* root, const char* objectName) {
     if (QObject* item = find(root, objectName))
         QMetaObject::invokeMethod(item, "clicked");
     else
-        g_problems << QStringLiteral("render: no button %1").arg(QLatin1String(objectName));
+        test::RenderJob::problem(
+            QStringLiteral("render: no button %1").arg(QLatin1String(objectName)));
 }
 
 // Long names, odd labels, every authentication method and records as another
@@ -132,13 +124,10 @@ int main(int argc, char* argv[]) {
     QTemporaryDir runtimeDir;
     test::RenderJob::prepareProcess(runtimeDir);
     QGuiApplication app(argc, argv);
-    const auto job = test::RenderJob::fromCommandLine(argc, argv, "velnor-render-pages");
+    auto job = test::RenderJob::fromCommandLine(argc, argv, "velnor-render-pages");
     if (!job)
         return 2;
-    const QDir& output = job->output;
-    const QList<QSize>& sizes = job->sizes;
-
-    qInstallMessageHandler(collectWarnings);
+    test::RenderJob::collectWarnings();
     prepareApplication(app);
     test::TestServices emptyServices;
     emptyServices.vault.createVault(QStringLiteral("Master1!pass"));
@@ -256,8 +245,7 @@ int main(int argc, char* argv[]) {
     settle();
 
     auto& navigator = NavigatorKey::instance();
-    int written = 0;
-    for (const QSize& size : sizes) {
+    for (const QSize& size : job->sizes) {
         window->resize(size);
         for (const Scene& scene : scenes) {
             test::TestServices& services = scene.fullVault ? fullServices : emptyServices;
@@ -271,7 +259,7 @@ int main(int argc, char* argv[]) {
                 bar->setProperty("shown", false);
             auto* loader = find(window, "pageLoader");
             if (!loader) {
-                g_problems << QStringLiteral("render: the main screen did not open");
+                test::RenderJob::problem(QStringLiteral("render: the main screen did not open"));
                 break;
             }
             loader->parent()->setProperty("currentIndex", scene.tab);
@@ -281,23 +269,8 @@ int main(int argc, char* argv[]) {
                 scene.prepare(*window, page);
                 settle();
             }
-            const QString file = output.filePath(QStringLiteral("%1-%2x%3.png")
-                                                     .arg(scene.name)
-                                                     .arg(size.width())
-                                                     .arg(size.height()));
-            if (!window->grabWindow().save(file)) {
-                g_problems << QStringLiteral("render: could not write ") + file;
-                continue;
-            }
-            ++written;
+            job->save(*window, scene.name, size);
         }
     }
-    std::cout << written << " screens written to " << qPrintable(output.path()) << "\n";
-    if (!g_problems.isEmpty()) {
-        for (const QString& problem : g_problems)
-            std::cerr << qPrintable(problem) << "\n";
-        std::cerr << g_problems.size() << " problem(s) while rendering\n";
-        return 1;
-    }
-    return 0;
+    return job->finish();
 }
