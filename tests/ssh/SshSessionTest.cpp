@@ -1,6 +1,6 @@
 #include "ssh/SshSession.h"
 
-#include "TestSshd.h"
+#include "SshdFixture.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -39,24 +39,8 @@ struct Recorder {
     QByteArray output;
 };
 
-class SshSessionTest : public ::testing::Test {
+class SshSessionTest : public test::WithTestSshd<> {
 protected:
-    static void SetUpTestSuite() {
-        if (!test::TestSshd::whyNotRunnable().isEmpty())
-            return;
-        sshd = new test::TestSshd;
-        sshd->start();
-    }
-    static void TearDownTestSuite() {
-        delete sshd;
-        sshd = nullptr;
-    }
-    void SetUp() override {
-        const QString why = test::TestSshd::whyNotRunnable();
-        if (!why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-    }
-
     SshConnectionSettings settings() const {
         SshConnectionSettings s;
         s.host = QStringLiteral("127.0.0.1");
@@ -84,11 +68,8 @@ protected:
         return r.output;
     }
 
-    static test::TestSshd* sshd;
     QTemporaryDir knownHosts;
 };
-
-test::TestSshd* SshSessionTest::sshd = nullptr;
 
 TEST_F(SshSessionTest, PasswordLoginSeesAnXterm256ColourTerminalOf80By24) {
     SshConnectionSettings s = settings();

@@ -1,5 +1,5 @@
+#include "SshdFixture.h"
 #include "TerminalPageController.h"
-#include "TestSshd.h"
 #include "vault/VaultService.h"
 
 #include <QRegularExpression>
@@ -111,31 +111,12 @@ TEST_F(TerminalPageTest, LeavingWhileConnectingClosesTheConnection) {
     EXPECT_EQ(controller->statusText(), "Connecting...");
 }
 
-class TerminalPageWithSshdTest : public TerminalPageTest {
+class TerminalPageWithSshdTest : public test::WithTestSshd<TerminalPageTest> {
 protected:
-    static void SetUpTestSuite() {
-        if (test::TestSshd::whyNotRunnable().isEmpty()) {
-            sshd = new test::TestSshd;
-            sshd->start();
-        }
-    }
-    static void TearDownTestSuite() {
-        delete sshd;
-        sshd = nullptr;
-    }
-    void SetUp() override {
-        const QString why = test::TestSshd::whyNotRunnable();
-        if (!why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-        TerminalPageTest::SetUp();
-    }
     static bool screenContains(TerminalModel& model, const QString& text) {
         return model.screenLines().join('\n').contains(text);
     }
-    static test::TestSshd* sshd;
 };
-
-test::TestSshd* TerminalPageWithSshdTest::sshd = nullptr;
 
 TEST_F(TerminalPageWithSshdTest, SessionPipesKeysSnipsAndLatchesUntilTheShellEnds) {
     QVariantMap host = hostRecord("127.0.0.1", sshd->port(), "password");
