@@ -7,12 +7,12 @@
 //   device A again (a restart): unlock, /home
 //   device B (another vault folder): sign in, restore the cloud vault, /home
 //   device A: add, edit and sync records on the pages; device B picks them up
-#include "AccountServerProcess.h"
 #include "AppDriver.h"
 #include "AppServices.h"
 #include "AppWindow.h"
 #include "PagesJourney.h"
 #include "VelnorQmlPlugins.h"
+#include "support/AccountdProcess.h"
 #include "sync/SyncService.h"
 #include "vault/VaultService.h"
 
@@ -50,7 +50,7 @@ void signUpAndCreateVault(AppDriver& app) {
     app.click(QStringLiteral("mainButton")); // "Create Account"
     app.waitFor([&] { return app.find(QStringLiteral("verificationCodeField"))->isVisible(); },
                 QStringLiteral("the verification step"));
-    const QString code = test::AccountServerProcess::latestCodeIn(
+    const QString code = test::AccountdProcess::latestCodeIn(
         qEnvironmentVariable("VELNOR_E2E_MAIL_DIR"), kEmail, QStringLiteral("verify"));
     if (code.isEmpty())
         AppDriver::fail(QStringLiteral("no verification mail"));
@@ -133,8 +133,8 @@ protected:
                                  "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "DISPLAY"})
             env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("VELNOR_ACCOUNT_SERVICE_URL"), m_server.url().toString());
-        env.insert(QStringLiteral("VELNOR_E2E_MAIL_DIR"), m_server.mailFolder());
+        env.insert(QStringLiteral("VELNOR_ACCOUNT_SERVICE_URL"), m_server->url().toString());
+        env.insert(QStringLiteral("VELNOR_E2E_MAIL_DIR"), m_server->mailFolder());
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::ForwardedChannels);
         // A private session bus with the device's own keyring, unlocked as a
@@ -150,13 +150,15 @@ protected:
         EXPECT_EQ(app.exitCode(), 0) << "step " << step.toStdString();
     }
 
-    test::AccountServerProcess m_server;
+    QString m_whyNoServer;
+    std::unique_ptr<test::AccountdProcess> m_server =
+        test::AccountdProcess::start(900, &m_whyNoServer);
     QTemporaryDir m_deviceA;
     QTemporaryDir m_deviceB;
 };
 
 TEST_F(DesktopJourney, SignUpUnlockAfterRestartAndRestoreOnASecondDevice) {
-    ASSERT_TRUE(m_server.url().isValid()) << m_server.errorText().toStdString();
+    ASSERT_TRUE(m_server) << m_whyNoServer.toStdString();
     runAppStep(QStringLiteral("sign-up"), m_deviceA.path());
     ASSERT_FALSE(HasFailure());
     runAppStep(QStringLiteral("unlock"), m_deviceA.path());
@@ -165,7 +167,7 @@ TEST_F(DesktopJourney, SignUpUnlockAfterRestartAndRestoreOnASecondDevice) {
 }
 
 TEST_F(DesktopJourney, RecordsMadeOnOneDeviceReachTheOtherAfterItsSync) {
-    ASSERT_TRUE(m_server.url().isValid()) << m_server.errorText().toStdString();
+    ASSERT_TRUE(m_server) << m_whyNoServer.toStdString();
     runAppStep(QStringLiteral("sign-up"), m_deviceA.path());
     ASSERT_FALSE(HasFailure());
     runAppStep(QStringLiteral("restore"), m_deviceB.path());

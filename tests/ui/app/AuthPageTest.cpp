@@ -1,7 +1,7 @@
-#include "AccountServerProcess.h"
 #include "AuthPageController.h"
 #include "NavigationRecorder.h"
 #include "TestServices.h"
+#include "support/AccountdProcess.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -32,8 +32,9 @@ class AuthPageTest : public QObject {
 
 private slots:
     void initTestCase() {
-        m_server = std::make_unique<test::AccountServerProcess>();
-        QVERIFY2(m_server->url().isValid(), qPrintable(m_server->errorText()));
+        QString whyNot;
+        m_server = test::AccountdProcess::start(900, &whyNot);
+        QVERIFY2(m_server, qPrintable(whyNot));
     }
 
     void headingFollowsTheStep() {
@@ -45,7 +46,8 @@ private slots:
         page.toggleAuthMode();
         QCOMPARE(heading(), QStringLiteral("Welcome Back|Login to access your vault"));
         page.startForgotPasswordFlow();
-        QCOMPARE(heading(), QStringLiteral("Reset Password|Enter your email to receive a reset code"));
+        QCOMPARE(heading(),
+                 QStringLiteral("Reset Password|Enter your email to receive a reset code"));
 
         // Until the code is sent the subtitle does not name the address.
         QSignalSpy headingChanged(&page, &AuthPageController::headingChanged);
@@ -56,14 +58,22 @@ private slots:
     void emailCheck_data() {
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("message"); // empty: accepted
-        QTest::newRow("empty") << "" << "Please enter your email";
-        QTest::newRow("spaces") << "   \t " << "Please enter your email";
-        QTest::newRow("long last label") << "user@example.museum" << "Please enter a valid email";
-        QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x98\x80@example.com") << "Please enter a valid email";
-        QTest::newRow("right to left") << QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D@example.com")
-                                       << "Please enter a valid email";
-        QTest::newRow("trimmed") << "  first.last-x@mail.example.de \n" << "";
-        QTest::newRow("ten thousand characters") << QString(10'000, QLatin1Char('a')) + "@example.com" << "";
+        QTest::newRow("empty") << ""
+                               << "Please enter your email";
+        QTest::newRow("spaces") << "   \t "
+                                << "Please enter your email";
+        QTest::newRow("long last label") << "user@example.museum"
+                                         << "Please enter a valid email";
+        QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x98\x80@example.com")
+                               << "Please enter a valid email";
+        QTest::newRow("right to left")
+            << QString::fromUtf8("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D@example.com")
+            << "Please enter a valid email";
+        QTest::newRow("trimmed") << "  first.last-x@mail.example.de \n"
+                                 << "";
+        QTest::newRow("ten thousand characters")
+            << QString(10'000, QLatin1Char('a')) + "@example.com"
+            << "";
     }
 
     void emailCheck() {
@@ -91,7 +101,8 @@ private slots:
     void signUpPasswordRulesStopBeforeAnyRequest_data() {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty") << "" << "Please enter your password";
+        QTest::newRow("empty") << ""
+                               << "Please enter your password";
         QTest::newRow("short") << "Ab1!" << kTooShort;
         QTest::newRow("no special character") << "Abcdefg1" << kMissingKind;
         QTest::newRow("no upper case") << "abcdefg1!" << kMissingKind;
@@ -189,7 +200,8 @@ private slots:
         QCOMPARE(page.newPasswordStep(), accepted);
         QCOMPARE(navigator.snackBarCount(), accepted ? 0 : 1);
         if (!accepted)
-            QCOMPARE(navigator.lastSnackBar().text, QStringLiteral("Please enter the 6-digit code"));
+            QCOMPARE(navigator.lastSnackBar().text,
+                     QStringLiteral("Please enter the 6-digit code"));
     }
 
     void signUpVerifyAndLandOnTheVaultCheck() {
@@ -304,7 +316,7 @@ private:
         QVERIFY(services.store.entries().count(CredentialStore::kRefreshToken));
     }
 
-    std::unique_ptr<test::AccountServerProcess> m_server;
+    std::unique_ptr<test::AccountdProcess> m_server;
 };
 
 QTEST_GUILESS_MAIN(AuthPageTest)

@@ -1,7 +1,7 @@
-#include "AccountServerProcess.h"
 #include "LaunchCheckController.h"
 #include "NavigationRecorder.h"
 #include "TestServices.h"
+#include "support/AccountdProcess.h"
 
 #include <QTest>
 #include <memory>
@@ -33,8 +33,9 @@ class LaunchChecksTest : public QObject {
 
 private slots:
     void initTestCase() {
-        m_server = std::make_unique<test::AccountServerProcess>();
-        QVERIFY2(m_server->url().isValid(), qPrintable(m_server->errorText()));
+        QString whyNot;
+        m_server = test::AccountdProcess::start(900, &whyNot);
+        QVERIFY2(m_server, qPrintable(whyNot));
     }
 
     void vaultCheckFollowsTheVaultFile() {
@@ -90,7 +91,8 @@ private slots:
     void aValidSessionGoesToTheVault() {
         for (bool vaultExists : {false, true}) {
             TestServices services(m_server->url());
-            signUpAndVerify(services, QString(vaultExists ? "with-vault@example.com" : "no-vault@example.com"));
+            signUpAndVerify(
+                services, QString(vaultExists ? "with-vault@example.com" : "no-vault@example.com"));
             if (vaultExists)
                 services.vault.createVault(QStringLiteral("Master1!pass"));
             QCoro::waitFor(services.store.write(CredentialStore::kAccessToken, std::nullopt));
@@ -126,7 +128,7 @@ private:
         QVERIFY(services.store.entries().count(kRefreshToken));
     }
 
-    std::unique_ptr<test::AccountServerProcess> m_server;
+    std::unique_ptr<test::AccountdProcess> m_server;
 };
 
 QTEST_GUILESS_MAIN(LaunchChecksTest)

@@ -1,9 +1,9 @@
 // The sessions sheet and the profile page against a real velnor-accountd on loopback.
-#include "AccountServerProcess.h"
 #include "NavigationRecorder.h"
 #include "ProfileController.h"
 #include "SessionsController.h"
 #include "TestServices.h"
+#include "support/AccountdProcess.h"
 #include "support/RunTask.h"
 
 #include <QCoroTask>
@@ -50,11 +50,11 @@ TEST(DeviceIcon, FirstMatchingWordOfTheLowerCasedTypeWins) {
 
 class AccountPages : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { server = std::make_unique<AccountServerProcess>(); }
+    static void SetUpTestSuite() { server = AccountdProcess::start(900, &whyNoServer); }
     static void TearDownTestSuite() { server.reset(); }
 
     void SetUp() override {
-        ASSERT_TRUE(server->url().isValid()) << server->errorText().toStdString();
+        ASSERT_TRUE(server) << whyNoServer.toStdString();
         email = QStringLiteral("user%1@example.com").arg(++accounts);
         ASSERT_NO_THROW(QCoro::waitFor(device.auth.signup(email, accountPassword)));
         const QString code = server->latestCode(email, QStringLiteral("verify"));
@@ -62,9 +62,10 @@ protected:
         ASSERT_NO_THROW(QCoro::waitFor(device.auth.verifyEmail(email, code)));
     }
 
-    static inline std::unique_ptr<AccountServerProcess> server;
+    static inline QString whyNoServer;
+    static inline std::unique_ptr<AccountdProcess> server;
     static inline int accounts = 0;
-    TestServices device{server->url()};
+    TestServices device{server ? server->url() : QUrl()}; // SetUp fails without a server
     QString email;
 };
 
