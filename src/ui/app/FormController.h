@@ -6,19 +6,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "AppServices.h"
-#include "Failure.h"
-
-#include <exception>
+#include "FailureText.h"
 
 namespace velnor {
-
-// How a caught failure reads after a screen's prefix: our own failures by their
-// text form, anything else (a library's exception) by its description.
-inline QString failureText(const std::exception& error) {
-    if (const auto* failure = dynamic_cast<const Failure*>(&error))
-        return failure->textForm();
-    return QStringLiteral("Exception: ") + QString::fromUtf8(error.what());
-}
 
 // What every form screen's controller shares: the services it was created with,
 // a busy flag that disables the main button, and the text of its error box.
