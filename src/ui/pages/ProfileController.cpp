@@ -45,30 +45,24 @@ QCoro::Task<> ProfileController::loadUserEmail()
 
 QCoro::Task<> ProfileController::logoutAndForget()
 {
-    QPointer<ProfileController> self(this);
-    VaultService& vault = m_vault;
-    try {
-        co_await m_auth.logout();
-        vault.deleteVault();
-    } catch (const std::exception& error) {
-        if (self)
-            emit self->errorOccurred(QStringLiteral("Failed to log out: ") + failureText(error));
-        co_return;
-    }
-    if (self)
-        leaveForSignIn();
+    return leaveAccount(m_auth.logout(), QStringLiteral("Failed to log out: "));
 }
 
 QCoro::Task<> ProfileController::deleteAccountAndVault()
 {
+    return leaveAccount(m_auth.deleteAccount(), QStringLiteral("Failed to delete account: "));
+}
+
+QCoro::Task<> ProfileController::leaveAccount(QCoro::Task<> accountStep, QString failurePrefix)
+{
     QPointer<ProfileController> self(this);
     VaultService& vault = m_vault;
     try {
-        co_await m_auth.deleteAccount();
+        co_await std::move(accountStep);
         vault.deleteVault();
     } catch (const std::exception& error) {
         if (self)
-            emit self->errorOccurred(QStringLiteral("Failed to delete account: ") + failureText(error));
+            emit self->errorOccurred(failurePrefix + failureText(error));
         co_return;
     }
     if (self)

@@ -49,6 +49,9 @@ signals:
     void errorOccurred(const QString& message);
 
 private:
+    // The account step (sign-out or deletion), then this device forgets the vault
+    // and goes to sign-in; a failure is reported after the prefix and changes nothing more.
+    QCoro::Task<> leaveAccount(QCoro::Task<> accountStep, QString failurePrefix);
     void leaveForSignIn();
 
     AuthService& m_auth;
